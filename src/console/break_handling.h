@@ -1,0 +1,18 @@
+// Ctrl-C handling: a break never stops the program directly. It only marks
+// a termination as pending; every long-running loop polls check_termination
+// and winds down.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<uint8_t> termination_pending;
+extern uint8_t termination_notice_shown;
+
+void install_break_handler();
+int on_break(int signal_number);
+int check_termination();
+
+// A new program run starts here: nothing pending, no notice shown. The tests
+// use it to begin each case afresh.
+void reset_break_state();

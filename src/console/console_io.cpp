@@ -1,0 +1,61 @@
+#include "console/console_io.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "console/platform.h"
+
+namespace {
+
+// Long enough for every formatted line of the program; a longer result is cut.
+constexpr int FORMAT_ROOM = 512;
+
+void error_bytes_with_crlf(const char* text) {
+    Platform& p = platform();
+    const char* start = text;
+    for (const char* s = text; *s; ++s) {
+        if (*s != '\n') continue;
+        if (s > start) p.write_error(start, static_cast<size_t>(s - start));
+        p.write_error("\r\n", 2);
+        start = s + 1;
+    }
+    if (*start) p.write_error(start, std::strlen(start));
+}
+
+} // namespace
+
+void console_char(uint8_t c) {
+    if (c == '\n') platform().put_char('\r');
+    platform().put_char(c);
+}
+
+void console_text(const char* text) {
+    for (const char* s = text; *s; ++s) console_char(static_cast<uint8_t>(*s));
+}
+
+void console_printf(const char* format, ...) {
+    char line[FORMAT_ROOM];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    console_text(line);
+}
+
+void error_text(const char* text) { error_bytes_with_crlf(text); }
+
+void error_printf(const char* format, ...) {
+    char line[FORMAT_ROOM];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    error_bytes_with_crlf(line);
+}
+
+void report_system_error(const char* heading) {
+    const char* reason = platform().system_error();
+    if (reason == nullptr) return;
+    error_printf("\n%s: %s\n", heading, reason);
+}

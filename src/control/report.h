@@ -1,0 +1,20 @@
+// The ranked results table.
+#pragma once
+
+#include <cstdint>
+
+struct ResultRow {
+    int16_t rank;
+    const char* name;
+    double cpu;
+    double sequential;
+    double random;
+};
+
+inline constexpr int BAR_CELLS = 27;
+
+extern ResultRow reference_table[7];
+
+void print_report();
+// Writes the 27-cell bar for a CPU index and its NUL into bar.
+void build_bar(double cpu, bool this_system, char bar[BAR_CELLS + 1]);
