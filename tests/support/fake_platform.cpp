@@ -100,6 +100,11 @@ int FakePlatform::read_key() {
     return code;
 }
 
+void FakePlatform::put_char(uint8_t c) {
+    console += static_cast<char>(c);
+    ScreenPlatform::put_char(c);
+}
+
 void FakePlatform::write_error(const char* bytes, size_t count) {
     errors.append(bytes, count);
     if (!errors_on_screen) return;

@@ -81,6 +81,7 @@ class FakePlatform : public ScreenPlatform {
 
     // --- Observing ------------------------------------------------------------
     std::string errors;               // every byte written to the error stream
+    std::string console;              // every byte written through the console
     long polls() const { return polls_; }
     long idles() const { return idles_; }
     uint32_t bells() const { return video_.bells; }
@@ -93,6 +94,7 @@ class FakePlatform : public ScreenPlatform {
     int count_char(uint8_t ch) const;
 
     // --- Platform -------------------------------------------------------------
+    void put_char(uint8_t c) override;
     void write_error(const char* bytes, size_t count) override;
     int read_key() override;
     bool key_waiting() override;
