@@ -1,6 +1,37 @@
-// Stand-in until the CPU benchmark lands: no tests, no index.
 #include "cpu/cpu_benchmark.h"
+
+#include "console/break_handling.h"
+#include "cpu/cpu_tests.h"
+#include "cpu/timing.h"
 
 double cpu_index = 0.0;
 
-void run_cpu_benchmark() { cpu_index = 0.0; }
+namespace {
+
+// Milliseconds that each test takes on the reference machine, whose index
+// is 1.0.
+constexpr double FIB_REFERENCE_MS = 31060.0;
+constexpr double FILL_REFERENCE_MS = 30500.0;
+constexpr double SIEVE_REFERENCE_MS = 30120.0;
+constexpr double TEST_COUNT = 3.0;
+
+} // namespace
+
+// A termination at any point leaves the index at 0.0; a test after the one
+// it came in is not started. The quotients are formed one by one in this
+// order; a time of 0 gives infinity and a negative time (a run across
+// midnight) a negative quotient, both used as they are.
+void run_cpu_benchmark() {
+    cpu_index = 0.0;
+    int32_t fib_ms = 0;
+    int32_t fill_ms = 0;
+    int32_t sieve_ms = 0;
+    if (!check_termination()) time_run(run_fib_test, &fib_ms);
+    if (!check_termination()) time_run(run_fill_test, &fill_ms);
+    if (!check_termination()) time_run(run_sieve_test, &sieve_ms);
+    if (check_termination()) return;
+    double sum = FIB_REFERENCE_MS / static_cast<double>(fib_ms);
+    sum = sum + FILL_REFERENCE_MS / static_cast<double>(fill_ms);
+    sum = sum + SIEVE_REFERENCE_MS / static_cast<double>(sieve_ms);
+    cpu_index = sum / TEST_COUNT;
+}

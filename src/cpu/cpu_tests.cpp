@@ -1,0 +1,135 @@
+#include "cpu/cpu_tests.h"
+
+#include <cstring>
+
+#include "console/break_handling.h"
+#include "console/console_io.h"
+
+long cpu_kernel_runs = 0;
+uint8_t* fill_result = nullptr;
+SieveResult* sieve_result = nullptr;
+
+namespace {
+
+constexpr uint8_t FULL_BLOCK = 0xDB;
+constexpr uint8_t SPACE = 0x20;
+
+// Optimisation barriers. Nobody reads what the kernels compute, so without
+// them the compiler could drop the work, fold the recursion or turn the
+// byte stores into a block fill. They emit no instructions.
+//
+// The compiler must assume that value may have changed here, so it cannot
+// reason about where it came from.
+inline void opaque(int16_t& value) {
+    asm volatile("" : "+r"(value));
+}
+// The compiler must assume that value is read here.
+inline void use(int16_t value) {
+    asm volatile("" : : "r"(value) : "memory");
+}
+
+// The common driver: N iterations, eight ticks at the iterations j * N / 8
+// (j = 0 to 7), a termination poll before every kernel. After a termination
+// it still counts every iteration and draws every tick, but runs no kernel.
+void run_test(int16_t iterations, void (*kernel)()) {
+    int16_t i = 0;
+    int16_t next = 0;
+    int16_t k = 1;
+    while (i < iterations) {
+        if (i >= next) {
+            progress_tick();
+            next = static_cast<int16_t>(k * iterations / 8);
+            k = static_cast<int16_t>(k + 1);
+        }
+        if (!check_termination()) {
+            kernel();
+            ++cpu_kernel_runs;
+        }
+        i = static_cast<int16_t>(i + 1);
+    }
+}
+
+} // namespace
+
+void run_fib_test() {
+    run_test(FIB_ITERATIONS, fib_kernel);
+}
+void run_fill_test() {
+    run_test(FILL_ITERATIONS, fill_kernel);
+}
+void run_sieve_test() {
+    run_test(SIEVE_ITERATIONS, sieve_kernel);
+}
+
+// Every call stays a call: no inlining into itself, no cloning for a known
+// argument, no memoising; the barriers keep the two calls from being folded
+// into one call and a loop.
+__attribute__((noinline, noipa)) int16_t fib(int16_t n) {
+    if (n <= 2) return 1;
+    int16_t first = fib(static_cast<int16_t>(n - 1));
+    opaque(first);
+    int16_t second = fib(static_cast<int16_t>(n - 2));
+    opaque(second);
+    return static_cast<int16_t>(first + second); // wraps modulo 2^16
+}
+
+__attribute__((noinline, noipa)) void fib_kernel() {
+    use(fib(FIB_ARGUMENT));
+}
+
+namespace {
+
+// The copies for the tests are calls of their own, so that the kernels'
+// code is nothing but their work and a test of one pointer.
+__attribute__((noinline, cold)) void copy_fill_result(const uint8_t* buffer) {
+    std::memcpy(fill_result, buffer, FILL_BYTES);
+}
+
+} // namespace
+
+// The volatile store keeps each byte a separate single-byte store: it cannot
+// be dropped, widened, vectorised or made a memset. The buffer is left
+// uninitialised, as the fill rewrites all of it.
+__attribute__((noinline, noipa)) void fill_kernel() {
+    uint8_t buffer[FILL_BYTES];
+    volatile uint8_t* p = buffer;
+    volatile uint8_t* end = buffer + FILL_BYTES;
+    while (p < end) {
+        *p = SPACE;
+        ++p;
+    }
+    if (fill_result != nullptr) copy_fill_result(buffer);
+}
+
+namespace {
+
+__attribute__((noinline, cold)) void copy_sieve_result(const volatile uint8_t* flags,
+                                                       int16_t count) {
+    for (int i = 0; i < SIEVE_FLAGS; ++i) sieve_result->flags[i] = flags[i];
+    sieve_result->count = count;
+}
+
+} // namespace
+
+// Flag i stands for the odd number 2i + 3. Volatile flags make every set,
+// test and clear a real memory access. No counter exceeds 24573.
+__attribute__((noinline, noipa)) void sieve_kernel() {
+    volatile uint8_t flags[SIEVE_FLAGS];
+    int16_t count = 0;
+    for (int16_t i = 0; i <= SIEVE_SIZE; ++i) flags[i] = 1;
+    for (int16_t i = 0; i <= SIEVE_SIZE; ++i) {
+        if (flags[i] == 0) continue;
+        int16_t prime = static_cast<int16_t>(i + i + 3);
+        for (int16_t k = static_cast<int16_t>(i + prime); k <= SIEVE_SIZE;
+             k = static_cast<int16_t>(k + prime))
+            flags[k] = 0;
+        ++count;
+    }
+    use(count);
+    if (sieve_result != nullptr) copy_sieve_result(flags, count);
+}
+
+// The bar is drawn by direct console output; the cursor moves one cell on.
+void progress_tick() {
+    console_char(FULL_BLOCK);
+}
