@@ -16,5 +16,7 @@ inline constexpr int BAR_CELLS = 27;
 extern ResultRow reference_table[7];
 
 void print_report();
-// Writes the 27-cell bar for a CPU index and its NUL into bar.
+// Writes the 27-cell bar for a CPU index and its NUL into bar. Any index
+// gives a bar: a huge or infinite one a full field of blocks, a negative one
+// no full blocks, and one that is not a number no blocks at all.
 void build_bar(double cpu, bool this_system, char bar[BAR_CELLS + 1]);
