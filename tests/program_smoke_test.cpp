@@ -5,6 +5,7 @@
 
 TEST(ProgramSmoke, RunAgainNoEndsWithZero) {
     FakeSession s;
+    s.fake.keys("S");     // skip the introduction
     s.fake.keys("Box\r"); // the name
     s.fake.keys("\rY");   // CPU tests only, confirmed
     s.fake.keys("N");     // no second pass

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/break_handling.h"
+#include "console/screen.h"
 #include "control/program.h"
 #include "fake_platform.h"
 
@@ -22,7 +23,12 @@ int count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
-int blocks_in(const std::string& text) { return count_of(text, "\xDB"); }
+// Progress blocks: those written from the first running notice on, since the
+// banner above is drawn with the same glyph.
+int blocks_in(const std::string& text) {
+    size_t start = text.find(RUNNING);
+    return start == std::string::npos ? 0 : count_of(text.substr(start), "\xDB");
+}
 
 int run(FakePlatform&) {
     char name[] = "quorvalen";
@@ -59,7 +65,9 @@ struct ExitCase {
     int code;
 };
 
-void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.where; }
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.where;
+}
 
 class ExitCodes : public ::testing::TestWithParam<ExitCase> {};
 
@@ -135,7 +143,7 @@ TEST(Program, BreakDuringTheCpuBenchmarkSkipsTheRestAndTheReport) {
     script_disk_pass(s.fake);
     break_after_blocks(s.fake, 10); // during the fill test
     EXPECT_EQ(run(s.fake), 1);
-    EXPECT_EQ(blocks_in(s.fake.console), 16); // the fill test still draws its blocks
+    EXPECT_EQ(blocks_in(s.fake.console), 16);               // the fill test still draws its blocks
     EXPECT_EQ(s.fake.console.find('!'), std::string::npos); // no disk benchmark
     EXPECT_EQ(s.fake.console.find(RUN_AGAIN), std::string::npos);
     EXPECT_EQ(count_of(s.fake.errors, "Termination recognized"), 1);
@@ -169,7 +177,9 @@ void snapshot_frame(FakePlatform& f, FrameSnapshot& shot) {
     };
 }
 
-std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+std::string padded(const std::string& text) {
+    return text + std::string(80 - text.size(), ' ');
+}
 
 TEST(Program, CpuOnlyPassDrawsTheShortFrameAndFillsTwentyFourCells) {
     FakeSession s;
@@ -224,8 +234,8 @@ TEST(Program, FrameLinesHaveTheirTrailingSpaces) {
     script_cpu_pass(s.fake);
     s.fake.keys("N");
     run(s.fake);
-    EXPECT_NE(s.fake.console.find(std::string(33, ' ') + "Percent Complete" +
-                                  std::string(6, ' ') + "\r\n"),
+    EXPECT_NE(s.fake.console.find(std::string(33, ' ') + "Percent Complete" + std::string(6, ' ') +
+                                  "\r\n"),
               std::string::npos);
 }
 
@@ -330,6 +340,7 @@ TEST(AskKey, PendingTerminationEndsWithTwoWithoutReadingAKey) {
 
 TEST(QuitProgram, BlanksTheTextAreaAndLeavesTheBanner) {
     FakeSession s;
+    init_screen(); // the windows exist from the introduction on
     s.fake.set_cursor(0, 3, 8);
     s.fake.write_char_attr(0, '*', 0x74, 5);
     s.fake.set_cursor(0, 20, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/screen_platform.h"
+#include "control/introduction.h"
 
 struct FakeExit {
     int code;
@@ -80,8 +81,8 @@ class FakePlatform : public ScreenPlatform {
     bool errors_on_screen = true; // the error stream shows on the screen, as on DOS
 
     // --- Observing ------------------------------------------------------------
-    std::string errors;               // every byte written to the error stream
-    std::string console;              // every byte written through the console
+    std::string errors;  // every byte written to the error stream
+    std::string console; // every byte written through the console
     long polls() const { return polls_; }
     long idles() const { return idles_; }
     uint32_t bells() const { return video_.bells; }
@@ -154,11 +155,17 @@ class FakePlatform : public ScreenPlatform {
 };
 
 // Installs a fresh fake and resets the program's break state; uninstalls on
-// destruction.
+// destruction. The introduction rewrites its banner rows and version field in
+// place, as a run does once; the session puts them back as they were, so each
+// test starts from the text a fresh run starts from.
 struct FakeSession {
     explicit FakeSession(bool monochrome_display = false);
     ~FakeSession();
     FakePlatform fake;
+
+  private:
+    char saved_banner_[BANNER_ROWS][BANNER_RECORD];
+    std::string saved_version_line_;
 };
 
 // Runs body; returns the exit code it ended the program with, or -1 when it
