@@ -81,8 +81,8 @@ class FakePlatform : public ScreenPlatform {
     bool errors_on_screen = true; // the error stream shows on the screen, as on DOS
 
     // --- Observing ------------------------------------------------------------
-    std::string errors;  // every byte written to the error stream
-    std::string console; // every byte written through the console
+    std::string errors;               // every byte written to the error stream
+    std::string console;              // every byte written through the console
     long polls() const { return polls_; }
     long idles() const { return idles_; }
     uint32_t bells() const { return video_.bells; }
