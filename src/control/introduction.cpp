@@ -103,7 +103,7 @@ const char* intro_lines[INTRO_LINE_COUNT + 1] = {
     "editions of the program.",
     "     The hard disk tests write and read a temporary file of 2 megabytes on the",
     "drive you choose, in sequence and at random, and delete it when they are",
-    "done.  The disk index favours large transfers over single-sector transfers.",
+    "done.  The sequential index favours large transfers over single-sector ones.",
     "Each index is scaled so that the IBM PC AT Model 99 scores exactly 1.0.",
     "The file is filled with the worst-case data patterns of disk diagnostics and",
     "checked as it is read back, so the tests are also a check that the hard disk",
