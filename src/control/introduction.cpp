@@ -9,14 +9,11 @@
 namespace {
 
 constexpr int BANNER_COLUMN = 8;
-constexpr int16_t PROMPT_ROW = 24;
 constexpr char VERSION_MARK = '~';
 
 const char PAGING_PROMPT[] =
     " ----- Q to quit program, S to skip the rest, any other key to continue -----";
 
-// The block letters use half blocks for their top and bottom edges, so a row
-// of letters is four and a half cells tall.
 struct BannerGlyph {
     char placeholder;
     char glyph;
@@ -42,6 +39,9 @@ char version_line[] = "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"
 
 } // namespace
 
+// The two halves of the name in block letters, above and below a rule. Half
+// blocks draw the letters' outer edges and their diagonals, so each half is
+// four and a half cells tall.
 char banner_lines[BANNER_ROWS][BANNER_RECORD] = {
     "          ___________  __       __  ___________  __________        ",
     "          **       **  **       **  **       **  **       **       ",
@@ -164,9 +164,9 @@ int show_page(int index) {
 // The prompt on the bottom row; the cursor then waits one row below the
 // screen, out of sight.
 int ask_page_key() {
-    move_cursor_to(&text_window, PROMPT_ROW, text_window.left);
+    move_cursor_to(&text_window, text_window.bottom, text_window.left);
     console_text(PAGING_PROMPT);
-    move_cursor_to(&text_window, PROMPT_ROW + 1, text_window.left);
+    move_cursor_to(&text_window, static_cast<int16_t>(text_window.bottom + 1), text_window.left);
     int key = ask_key();
     clear_screen();
     return key;
