@@ -173,14 +173,17 @@ int16_t FakePlatform::create_file(const char* path) {
 
 int32_t FakePlatform::seek_file(int16_t handle, int32_t offset) {
     ++seeks_;
-    transfers.push_back(Transfer{'s', offset, 0});
+    transfers.push_back(Transfer{'s', offset, 0, clock_reads_});
     OpenFile* f = file(handle);
     if (f == nullptr || offset < 0) {
         system_error_ = f == nullptr ? "Bad file descriptor" : "Invalid argument";
         return -1;
     }
     system_error_ = nullptr;
-    if (seeks_ == bad_seek_call) return bad_seek_result;
+    if (seeks_ == bad_seek_call) {
+        system_error_ = bad_seek_error;
+        return bad_seek_result;
+    }
     f->position = offset;
     return offset;
 }
@@ -192,7 +195,7 @@ int FakePlatform::read_file(int16_t handle, void* buffer, int count) {
         system_error_ = "Bad file descriptor";
         return -1;
     }
-    transfers.push_back(Transfer{'r', f->position, count});
+    transfers.push_back(Transfer{'r', f->position, count, clock_reads_});
     system_error_ = nullptr;
     const std::vector<uint8_t>& data = files[f->path];
     long available = std::max(0L, static_cast<long>(data.size()) - f->position);
@@ -215,7 +218,7 @@ int FakePlatform::write_file(int16_t handle, const void* buffer, int count) {
         system_error_ = "Bad file descriptor";
         return -1;
     }
-    transfers.push_back(Transfer{'w', f->position, count});
+    transfers.push_back(Transfer{'w', f->position, count, clock_reads_});
     std::vector<uint8_t>& data = files[f->path];
     long end = static_cast<long>(f->position) + count;
     long growth = std::max(0L, end - static_cast<long>(data.size()));

@@ -60,6 +60,7 @@ class FakePlatform : public ScreenPlatform {
     // When set, seek number n (from 1) returns this value instead.
     long bad_seek_call = 0;
     int32_t bad_seek_result = -1;
+    const char* bad_seek_error = nullptr; // the error that seek records, if any
     // The device holds at most this many bytes over all files; a write
     // beyond it is short (-1 and the full-device error). Negative: no limit.
     long device_capacity = -1;
@@ -73,6 +74,7 @@ class FakePlatform : public ScreenPlatform {
         char kind; // 'r' read, 'w' write, 's' seek
         int32_t position;
         int count;
+        long clock_reads = 0; // clock reads made before it
     };
     std::vector<Transfer> transfers;
     long allocations_outstanding() const { return allocations_outstanding_; }
