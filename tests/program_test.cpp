@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FakePlatform& f) { f.keys("S"), f.keys("Bo"), f.break_key(), f.keys("x\r"); },
                  1},
         ExitCase{"a break after the drive choice",
-                 [](FakePlatform& f) { script_cpu_pass(f), f.break_key(); }, 1},
+                 [](FakePlatform& f) { script_cpu_pass(f), f.break_ahead(); }, 1},
         ExitCase{"a break during the CPU benchmark",
                  [](FakePlatform& f) { script_cpu_pass(f), break_after_blocks(f, 10); }, 1},
         ExitCase{"a break during the disk benchmark",
@@ -130,7 +130,7 @@ TEST(Program, NameEntryRunsOnAfterABreakAndThePassStartEndsTheProgram) {
 TEST(Program, BreakAfterTheDriveChoiceSkipsTheRunningScreen) {
     FakeSession s;
     script_cpu_pass(s.fake);
-    s.fake.break_key();
+    s.fake.break_ahead();
     EXPECT_EQ(run(s.fake), 1);
     EXPECT_EQ(s.fake.console.find(RUNNING), std::string::npos);
     EXPECT_EQ(blocks_in(s.fake.console), 0);

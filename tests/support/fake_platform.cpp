@@ -32,6 +32,7 @@ void FakePlatform::type_ahead(const std::vector<int>& codes) {
 }
 
 void FakePlatform::break_key() { script_.push_back(Entry{Entry::Break, {}}); }
+void FakePlatform::break_ahead() { script_.push_back(Entry{Entry::BreakAhead, {}}); }
 
 void FakePlatform::break_at_poll(long n) { break_poll_ = polls_ + n; }
 
@@ -43,7 +44,7 @@ void FakePlatform::deliver_break() {
 }
 
 void FakePlatform::arrive(const Entry& e) {
-    if (e.kind == Entry::Break)
+    if (e.kind == Entry::Break || e.kind == Entry::BreakAhead)
         deliver_break();
     else
         queue_.insert(queue_.end(), e.codes.begin(), e.codes.end());
@@ -60,7 +61,7 @@ void FakePlatform::arrive_next_wait_entry() {
 }
 
 void FakePlatform::run_type_ahead() {
-    while (!script_.empty() && script_.front().kind != Entry::Keys) {
+    while (!script_.empty() && script_.front().kind == Entry::TypeAhead) {
         Entry e = script_.front();
         script_.pop_front();
         arrive(e);
@@ -81,6 +82,10 @@ bool FakePlatform::key_waiting() {
     if (on_poll) on_poll(polls_);
     if (break_poll_ != 0 && polls_ == break_poll_) deliver_break();
     run_type_ahead();
+    if (queue_.empty() && !script_.empty() && script_.front().kind == Entry::BreakAhead) {
+        script_.pop_front();
+        deliver_break();
+    }
     return !queue_.empty() || dead_input_;
 }
 

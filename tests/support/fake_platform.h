@@ -34,6 +34,10 @@ class FakePlatform : public ScreenPlatform {
     void type_ahead(const std::vector<int>& codes);
     // A break (Ctrl-C) that arrives when the script reaches it.
     void break_key();
+    // A break that arrives at the first key-status query after every key
+    // before it has been read: a Ctrl-C typed just after them, while the
+    // program works on.
+    void break_ahead();
     // A break delivered at the n-th key-status query from now (1 = the next).
     void break_at_poll(long n);
     // Called before each key-status query with its number (from 1).
@@ -121,7 +125,7 @@ class FakePlatform : public ScreenPlatform {
 
   private:
     struct Entry {
-        enum Kind { Keys, TypeAhead, Break } kind;
+        enum Kind { Keys, TypeAhead, Break, BreakAhead } kind;
         std::vector<int> codes;
     };
     struct OpenFile {
