@@ -13,12 +13,16 @@ constexpr int16_t MONO_TEXT_ATTR = 0x07;
 constexpr int16_t MONO_HIGHLIGHT_ATTR = 0x0F;
 
 // Only the low byte of a field reaches the BIOS.
-uint8_t low_byte(int16_t value) { return static_cast<uint8_t>(value & 0xFF); }
+uint8_t low_byte(int16_t value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
 } // namespace
 
-TextWindow banner_window;
-TextWindow banner_lower_window;
-TextWindow text_window;
+// init_screen fills the windows again; holding their values from the start
+// keeps a blanking before it (an early way out) inside the text area.
+TextWindow banner_window = {0, 0, 0, 10, 80};
+TextWindow banner_lower_window = {0, 6, 0, 10, 80};
+TextWindow text_window = {0, 11, 0, 24, 80};
 ScreenPos cursor_pos;
 
 int16_t banner_top_attr = COLOUR_BANNER_TOP_ATTR;
@@ -35,13 +39,16 @@ void set_window(TextWindow* window, int16_t top, int16_t left, int16_t bottom, i
     window->page = page;
 }
 
-void set_video_mode(int16_t mode) { platform().set_video_mode(low_byte(mode)); }
+void set_video_mode(int16_t mode) {
+    platform().set_video_mode(low_byte(mode));
+}
 
-int16_t get_video_mode() { return platform().get_video_mode(); }
+int16_t get_video_mode() {
+    return platform().get_video_mode();
+}
 
 void set_cursor_pos(const TextWindow* window, const ScreenPos* position) {
-    platform().set_cursor(low_byte(window->page), low_byte(position->row),
-                          low_byte(position->col));
+    platform().set_cursor(low_byte(window->page), low_byte(position->row), low_byte(position->col));
 }
 
 ScreenPos get_cursor_pos(const TextWindow* window) {
@@ -61,8 +68,7 @@ void scroll_window(const TextWindow* window, int16_t lines, int16_t attr) {
     if (lines >= 0)
         platform().scroll_up(low_byte(lines), a, top, left, bottom, right);
     else
-        platform().scroll_down(low_byte(static_cast<int16_t>(-lines)), a, top, left, bottom,
-                               right);
+        platform().scroll_down(low_byte(static_cast<int16_t>(-lines)), a, top, left, bottom, right);
 }
 
 // The BIOS text buffer is linear, so column 80 of a row is the first cell of

@@ -71,6 +71,8 @@ void FakePlatform::run_type_ahead() {
 void FakePlatform::input_exhausted() {
     if (!dead_input_) {
         dead_input_ = true;
+        input_ended = true;
+        screen_at_input_end = video_;
         deliver_break();
     }
     if (++dead_waits_ > DEAD_WAIT_LIMIT)
@@ -103,6 +105,21 @@ int FakePlatform::read_key() {
     int code = queue_.front();
     queue_.pop_front();
     return code;
+}
+
+int FakePlatform::read_line(char* line, int room) {
+    if (lines.empty()) return ScreenPlatform::read_line(line, room);
+    std::string given = lines.front();
+    lines.pop_front();
+    int length = static_cast<int>(std::min<size_t>(given.size(), static_cast<size_t>(room - 1)));
+    for (int i = 0; i < length; ++i) {
+        line[i] = given[static_cast<size_t>(i)];
+        if (static_cast<uint8_t>(line[i]) >= 0x20) put_char(static_cast<uint8_t>(line[i]));
+    }
+    line[length] = '\0';
+    put_char('\r');
+    put_char('\n');
+    return length;
 }
 
 void FakePlatform::put_char(uint8_t c) {

@@ -46,6 +46,11 @@ class FakePlatform : public ScreenPlatform {
     void deliver_break();
     // Once the script is used up, input behaves as a dead terminal: one break,
     // then every read gives 03h.
+    // Lines that the line input hands over whole, exactly as given (control
+    // characters included), one per read_line, before any typed keys are
+    // read. Printable characters are echoed, then the cursor goes to the next
+    // line.
+    std::deque<std::string> lines;
 
     // --- Clock ------------------------------------------------------------
     // Readings in milliseconds since midnight (multiples of 10), one per
@@ -87,6 +92,10 @@ class FakePlatform : public ScreenPlatform {
     bool errors_on_screen = true; // the error stream shows on the screen, as on DOS
 
     // --- Observing ------------------------------------------------------------
+    // The screen as it stood when the program first waited for input beyond
+    // the script: what the operator saw at the question left unanswered.
+    bool input_ended = false;
+    VideoModel screen_at_input_end{};
     std::string errors;               // every byte written to the error stream
     std::string console;              // every byte written through the console
     long polls() const { return polls_; }
@@ -104,6 +113,7 @@ class FakePlatform : public ScreenPlatform {
     void put_char(uint8_t c) override;
     void write_error(const char* bytes, size_t count) override;
     int read_key() override;
+    int read_line(char* line, int room) override;
     bool key_waiting() override;
     void idle() override;
     ClockReading read_clock() override;
