@@ -326,6 +326,11 @@ void posix_close_file(int16_t handle) {
     clear_error();
 }
 
+bool posix_direct_transfers(int16_t handle) {
+    OpenFile* file = file_of(handle);
+    return file != nullptr && file->direct;
+}
+
 void posix_delete_file(const char* path) {
     char resolved[PATH_ROOM];
     int error = resolve_path(path, resolved);
