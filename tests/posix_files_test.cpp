@@ -495,8 +495,18 @@ TEST(PosixMemory, BlocksAreAlignedForDirectTransfers) {
         std::memset(block, 0xA5, bytes);
         posix_release(block);
     }
+}
+
+TEST(PosixMemory, ImpossibleBlockGivesNullAndRecordsTheError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer stops the program on such a request";
+#else
     EXPECT_EQ(posix_allocate(SIZE_MAX / 2), nullptr);
-    EXPECT_NE(posix_system_error(), nullptr);
+    EXPECT_EQ(error_text(), std::strerror(ENOMEM));
+    void* block = posix_allocate(512);
+    EXPECT_EQ(posix_system_error(), nullptr);
+    posix_release(block);
+#endif
 }
 
 // --- Deleting open files on termination -------------------------------------------
