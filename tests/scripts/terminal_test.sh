@@ -71,6 +71,19 @@ fi
 # --- Ctrl-C at a question --------------------------------------------------------
 start_program
 if reach_drive_question; then
+    # A smaller terminal shows the screen clipped, a larger one at the top left.
+    tm resize-window -t t -x 40 -y 12
+    sleep 0.5
+    [ "$(capture | wc -L)" -le 40 ] || fail "wider than the terminal after shrinking"
+    wipe_pane
+    tm resize-window -t t -x 100 -y 30
+    if wait_for "$DRIVE_QUESTION" 5; then
+        pass "redrawn after a resize"
+        [ "$(capture | sed -n 13p | cut -c1-10)" = "Type the h" ] ||
+            fail "screen not at the top left after growing"
+    else
+        fail "not redrawn after a resize"
+    fi
     send_keys C-c
     check_ends_with "Ctrl-C at the drive question" 2
 else
@@ -97,7 +110,7 @@ if reach_drive_question; then
         [ "$(pane_format '#{cursor_flag}')" = 1 ] || fail "cursor hidden while stopped"
         # Wipe the terminal, as other output would while the program is stopped:
         # only a redraw brings the screen back.
-        printf '\033[H\033[2J' >"$(pane_format '#{pane_tty}')"
+        wipe_pane
         sleep 0.2
         capture | grep -qF "$DRIVE_QUESTION" && fail "the terminal was not wiped"
         resume_program
@@ -127,6 +140,25 @@ if reach_drive_question; then
     check_ends_with "Q at the drive question" 1
 else
     fail "did not reach the drive question (monochrome case)"
+fi
+
+# --- A terminal without UTF-8 -------------------------------------------------------
+start_program LC_ALL=C LANG=C
+if reach_drive_question; then
+    send_keys Enter
+    wait_for "$CPU_ONLY_QUESTION" && send_keys y
+    if wait_for "$RUN_AGAIN" 120; then
+        capture | LC_ALL=C grep -q $'[\x80-\xff]' && fail "bytes above 7Fh without UTF-8" ||
+            pass "only ASCII without UTF-8"
+        capture | grep -q '1\.0   #####' && pass "bar chart drawn with #" ||
+            fail "no ASCII bar chart: $(capture)"
+    else
+        fail "no run-again question (ASCII case)"
+    fi
+    send_keys q
+    check_ends_with "Q at the run-again question" 0
+else
+    fail "did not reach the drive question (ASCII case)"
 fi
 
 # --- No terminal at all -------------------------------------------------------------

@@ -119,3 +119,12 @@ modes_restored() {
 
 # Modes of the pane's terminal seen from outside, while the program runs.
 pane_modes() { stty -F "$(pane_format '#{pane_tty}')" -a 2>/dev/null; }
+
+# wipe_pane: erases every line of the pane from outside, as stray output
+# would; only a redraw by the program brings its screen back. (Line erases,
+# not a screen erase, which tmux would keep in its history.)
+wipe_pane() {
+    local tty i
+    tty=$(pane_format '#{pane_tty}')
+    for i in $(seq 60); do printf '\033[%d;1H\033[2K' "$i"; done >"$tty"
+}
