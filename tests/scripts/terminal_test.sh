@@ -24,7 +24,7 @@ reach_drive_question() {
         sleep 0.1
     done
     wait_for "$NAME_PROMPT" || return 1
-    send_keys "Tester" Enter
+    send_keys "Testerx" BSpace Enter # the erase key takes back the x
     wait_for "$DRIVE_QUESTION"
 }
 
@@ -53,6 +53,8 @@ if reach_drive_question; then
         echo "$colours" | grep -qF $'\e[37m\e[44m' && pass "text area light grey on blue" ||
             fail "no light grey on blue in: $colours"
         capture | grep -qF "█" && pass "blocks shown as UTF-8" || fail "no full block shown"
+        capture | grep -q " Tester " && ! capture | grep -q "Testerx" &&
+            pass "name entered with an erase" || fail "name not as edited"
         send_keys x # not an answer: a bell, and the question stays
         sleep 0.3
         send_keys n
