@@ -12,6 +12,10 @@
 #include "console/platform.h"
 
 DriveSpace posix_free_space(int drive);
+// Splits a count of free bytes into 512-byte sectors and 16-bit clusters of
+// a power-of-two size, rounding down, so that the product never exceeds the
+// bytes given nor the largest 32-bit signed count.
+DriveSpace split_free_space(uint64_t bytes);
 
 // verify: every write is durable before it returns.
 int16_t posix_open_file(const char* path, bool verify);
@@ -20,6 +24,9 @@ int32_t posix_seek_file(int16_t handle, int32_t offset);
 int posix_read_file(int16_t handle, void* buffer, int count);
 int posix_write_file(int16_t handle, const void* buffer, int count);
 void posix_close_file(int16_t handle);
+// True while the file's transfers bypass the page cache; false once the file
+// system refused them and the file went on with ordinary transfers.
+bool posix_direct_transfers(int16_t handle);
 void posix_delete_file(const char* path);
 // Text of the error recorded by the last call above, or nullptr.
 const char* posix_system_error();
