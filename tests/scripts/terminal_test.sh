@@ -8,6 +8,8 @@ set -u
 NAME_PROMPT="name of this system"
 DRIVE_QUESTION="Type the hard disk drive letter"
 CPU_ONLY_QUESTION="Perform CPU benchmark tests only?"
+DISK_QUESTION="Run hard disk benchmarks using drive C? (Y, N, Q):"
+TEST_FILE='$DEMO$$$.$$$'
 RUN_AGAIN="Would you like to run the benchmark again? (Y,N,Q):"
 HINT="Use \`\`cls'' to clear the screen."
 
@@ -38,17 +40,19 @@ check_ends_with() {
     [ "$(pane_format '#{alternate_on}')" = 0 ] || fail "$what: alternate screen in use"
 }
 
-# --- A CPU-only pass, then "N" -------------------------------------------------
+# --- A disk pass on drive C (the current folder), then "N" ----------------------
 start_program
 if reach_drive_question; then
     modes=$(pane_modes)
     echo "$modes" | grep -qw -- -icanon && echo "$modes" | grep -qw -- -echo &&
         echo "$modes" | grep -qw -- isig && pass "raw mode keeps signals" ||
         fail "terminal not in raw mode with signals: $modes"
-    send_keys Enter
-    wait_for "$CPU_ONLY_QUESTION" && send_keys y
+    send_keys c
+    wait_for "$DISK_QUESTION" && send_keys y
     if wait_for "$RUN_AGAIN" 120; then
-        pass "a pass reaches the run-again question"
+        pass "a disk pass reaches the run-again question"
+        capture | grep -qF "Sequential Random" && pass "disk layout" || fail "no disk layout"
+        [ -e "$WORK/$TEST_FILE" ] && fail "test file left behind" || pass "test file removed"
         colours=$(capture_colours)
         echo "$colours" | grep -qF $'\e[37m\e[44m' && pass "text area light grey on blue" ||
             fail "no light grey on blue in: $colours"
@@ -99,6 +103,28 @@ if reach_drive_question; then
     check_ends_with "SIGTERM" 143
 else
     fail "did not reach the drive question (SIGTERM case)"
+fi
+
+# --- SIGTERM during the disk benchmark ------------------------------------------------
+start_program
+if reach_drive_question; then
+    send_keys c
+    wait_for "$DISK_QUESTION" && send_keys y
+    seen=no
+    for i in $(seq 400); do
+        [ -e "$WORK/$TEST_FILE" ] && seen=yes && break
+        sleep 0.025
+    done
+    if [ $seen = yes ]; then
+        kill -TERM "$(program_pid)"
+        check_ends_with "SIGTERM during the disk benchmark" 143
+        [ -e "$WORK/$TEST_FILE" ] && fail "SIGTERM left the test file" ||
+            pass "SIGTERM removed the test file"
+    else
+        fail "never saw the test file"
+    fi
+else
+    fail "did not reach the drive question (disk SIGTERM case)"
 fi
 
 # --- Ctrl-Z, then carry on -----------------------------------------------------------
