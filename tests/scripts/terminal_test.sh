@@ -196,6 +196,10 @@ code=$?
     fail "end of input: exit code $code"
 grep -qF "$HINT" "$WORK/log" && pass "final screen logged as text" || fail "no final screen in log"
 grep -q $'\e' "$WORK/log" && fail "escape sequences in the log" || pass "log without escapes"
+[ "$(od -An -c "$WORK/errors" | tr -s ' \n' ' ')" = \
+    "$(printf '\r\n Termination recognized. Please wait.\r\n' | od -An -c | tr -s ' \n' ' ')" ] &&
+    pass "notice on the redirected error stream, CR LF once" ||
+    fail "error stream: $(od -c "$WORK/errors")"
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "all terminal checks passed"
