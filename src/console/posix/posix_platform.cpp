@@ -9,14 +9,13 @@
 #include <cstring>
 #include <ctime>
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "console/posix/cp437.h"
-#include "console/posix/key_decoder.h"
+#include "console/posix/key_input.h"
 #include "console/posix/posix_files.h"
 #include "console/posix/presenter.h"
 
@@ -25,18 +24,8 @@ namespace {
 constexpr int INPUT_FD = 0;
 constexpr int OUTPUT_FD = 1;
 constexpr int ERROR_FD = 2;
-constexpr uint8_t KEY_CTRL_C = 0x03;
-
-// A lone Esc is told from the start of a key's escape sequence by the pause
-// after it.
-constexpr int64_t ESCAPE_WAIT_NS = 40'000'000;
-// The key-status query looks at the terminal at most this often; in between
-// it answers from what it already read, so a poll inside a timed loop costs
-// a clock read and no system call.
-constexpr int64_t KEY_POLL_INTERVAL_NS = 1'000'000;
 // The longest wait of idle(): it returns earlier on input or a signal.
 constexpr int IDLE_WAIT_MS = 50;
-constexpr int KEY_QUEUE_ROOM = 256;
 
 // ---- State shared with the signal handlers ---------------------------------
 // Handlers touch only these, and only through async-signal-safe calls.
@@ -192,12 +181,6 @@ void install_signal_handlers() {
     set_signal(SIGPIPE, SIG_IGN);
 }
 
-int64_t coarse_now_ns() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 bool locale_is_utf8() {
     const char* previous = std::setlocale(LC_CTYPE, "");
     bool utf8 = previous != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -249,27 +232,16 @@ class PosixPlatform : public ScreenPlatform {
     void flush_if_changed();
     void prepare_leave_text();
     void dump_screen_text();
-    // Reads what the terminal has sent, waiting at most timeout_ms (-1: no
-    // limit) for the first byte.
-    void read_input(int timeout_ms);
-    void decode(const uint8_t* bytes, ssize_t count);
-    void push(const KeyCodes& codes);
-    void settle_escape();
-    int escape_wait_ms() const;
-    bool dead_and_drained();
+    static void flush_before_wait(void* self) {
+        static_cast<PosixPlatform*>(self)->flush_if_changed();
+    }
 
     bool present_;          // stdout is a terminal that shows the screen
     bool errors_on_screen_; // the error stream is that same terminal
     bool verify_ = false;
     Presenter presenter_;
     uint32_t presented_changes_;
-    KeyDecoder decoder_;
-    int64_t escape_started_ns_ = 0;
-    int64_t last_poll_ns_ = 0;
-    uint8_t queue_[KEY_QUEUE_ROOM];
-    int queue_head_ = 0;
-    int queue_count_ = 0;
-    bool input_dead_ = false;
+    KeyInput keys_;
     char last_error_byte_ = 0;
 };
 
@@ -284,7 +256,7 @@ PosixPlatform::PosixPlatform(bool monochrome, bool utf8)
     }
     presenter_init(presenter_, rows, cols, utf8);
     presented_changes_ = video_.changes - 1; // the first flush clears the terminal
-    key_decoder_reset(decoder_);
+    key_input_init(keys_, INPUT_FD, deliver_break, flush_before_wait, this);
     const char* normal = "\x1b[0m\x1b[?25h\x1b[?7h";
     set_leave_text(normal, std::strlen(normal));
 }
@@ -326,101 +298,17 @@ void PosixPlatform::flush_if_changed() {
         flush();
 }
 
-void PosixPlatform::push(const KeyCodes& codes) {
-    for (int i = 0; i < codes.count; ++i) {
-        if (queue_count_ == KEY_QUEUE_ROOM) return; // a flood of type-ahead: the rest is lost
-        queue_[(queue_head_ + queue_count_) % KEY_QUEUE_ROOM] = codes.code[i];
-        ++queue_count_;
-    }
-}
-
-void PosixPlatform::decode(const uint8_t* bytes, ssize_t count) {
-    for (ssize_t i = 0; i < count; ++i) {
-        KeyCodes codes{{}, 0};
-        key_decoder_feed(decoder_, bytes[i], codes);
-        push(codes);
-    }
-    if (key_decoder_pending(decoder_)) escape_started_ns_ = coarse_now_ns();
-}
-
-void PosixPlatform::settle_escape() {
-    if (!key_decoder_pending(decoder_)) return;
-    if (!input_dead_ && coarse_now_ns() - escape_started_ns_ < ESCAPE_WAIT_NS) return;
-    KeyCodes codes{{}, 0};
-    key_decoder_timeout(decoder_, codes);
-    push(codes);
-}
-
-int PosixPlatform::escape_wait_ms() const {
-    int64_t left = ESCAPE_WAIT_NS - (coarse_now_ns() - escape_started_ns_);
-    return left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
-}
-
-void PosixPlatform::read_input(int timeout_ms) {
-    if (input_dead_) return;
-    struct pollfd pfd {
-        INPUT_FD, POLLIN, 0
-    };
-    int ready = poll(&pfd, 1, timeout_ms);
-    if (ready <= 0) return; // nothing yet, or a signal came first
-    if (pfd.revents & POLLNVAL) {
-        input_dead_ = true;
-        return;
-    }
-    uint8_t bytes[256];
-    ssize_t n = ::read(INPUT_FD, bytes, sizeof bytes);
-    if (n > 0) {
-        decode(bytes, n);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        input_dead_ = true; // end of input or a hangup
-    }
-}
-
-// End of input or a hangup reads as Ctrl-C: once the keys that came before
-// it are used up, the break is delivered once, and every read gives 03h.
-bool PosixPlatform::dead_and_drained() {
-    if (!input_dead_ || queue_count_ > 0) return false;
-    settle_escape();
-    if (queue_count_ > 0) return false;
-    deliver_break();
-    return true;
-}
-
 bool PosixPlatform::key_waiting() {
     flush_if_changed();
-    if (queue_count_ > 0) return true;
-    int64_t now = coarse_now_ns();
-    if (now - last_poll_ns_ >= KEY_POLL_INTERVAL_NS) {
-        last_poll_ns_ = now;
-        read_input(0);
-    }
-    settle_escape();
-    return queue_count_ > 0 || dead_and_drained();
+    return key_input_waiting(keys_);
 }
 
 void PosixPlatform::idle() {
-    flush_if_changed();
-    if (queue_count_ > 0 || dead_and_drained()) return;
-    read_input(key_decoder_pending(decoder_) ? escape_wait_ms() : IDLE_WAIT_MS);
-    settle_escape();
-    last_poll_ns_ = coarse_now_ns();
+    key_input_idle(keys_, IDLE_WAIT_MS);
 }
 
-// A break during the wait runs the break hook and the wait goes on, as the
-// PC's key read does.
 int PosixPlatform::read_key() {
-    for (;;) {
-        if (queue_count_ > 0) {
-            uint8_t code = queue_[queue_head_];
-            queue_head_ = (queue_head_ + 1) % KEY_QUEUE_ROOM;
-            --queue_count_;
-            return code;
-        }
-        if (dead_and_drained()) return KEY_CTRL_C;
-        flush_if_changed();
-        read_input(key_decoder_pending(decoder_) ? escape_wait_ms() : -1);
-        settle_escape();
-    }
+    return key_input_read(keys_);
 }
 
 void PosixPlatform::write_error(const char* bytes, size_t count) {
