@@ -274,7 +274,10 @@ void PosixPlatform::prepare_leave_text() {
 }
 
 void PosixPlatform::flush() {
-    if (!present_) return;
+    if (!present_) {
+        presented_changes_ = video_.changes; // shown once, as text, at the end
+        return;
+    }
     if (size_changed.exchange(false)) {
         struct winsize ws;
         if (ioctl(OUTPUT_FD, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
