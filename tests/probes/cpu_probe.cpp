@@ -1,9 +1,9 @@
 // Runs one piece of CPU work on the fake platform, so that an instruction
 // counter can measure exactly that work and nothing of the program around it.
 //
-//   cpu_probe fib     one run_fib_test (12 fib_kernel calls)
-//   cpu_probe fill    one fill_kernel
-//   cpu_probe sieve   one sieve_kernel
+//   cpu_probe NAME    runs the driver or kernel NAME once: run_fib_test,
+//                     run_fill_test, run_sieve_test, fill_kernel or
+//                     sieve_kernel
 #include <cstdio>
 #include <cstring>
 
@@ -18,9 +18,9 @@ struct Work {
 };
 
 constexpr Work WORKS[] = {
-    {"fib", run_fib_test},
-    {"fill", fill_kernel},
-    {"sieve", sieve_kernel},
+    {"run_fib_test", run_fib_test},     {"run_fill_test", run_fill_test},
+    {"run_sieve_test", run_sieve_test}, {"fill_kernel", fill_kernel},
+    {"sieve_kernel", sieve_kernel},
 };
 
 } // namespace
@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fputs("usage: cpu_probe fib|fill|sieve\n", stderr);
+    std::fputs(
+        "usage: cpu_probe run_fib_test|run_fill_test|run_sieve_test|fill_kernel|sieve_kernel\n",
+        stderr);
     return 2;
 }

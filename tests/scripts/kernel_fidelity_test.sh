@@ -84,32 +84,41 @@ done
 
 # --- fib: every call stays a call --------------------------------------------
 # One run_fib_test is 12 kernels of 92,735 calls each.
-profile fib
-expect_exactly "calls of fib in one run_fib_test" "$(calls_to "$work/fib.out" 'fib(short)')" 1112820
+profile run_fib_test
+expect_exactly "calls of fib in one run_fib_test" \
+    "$(calls_to "$work/run_fib_test.out" 'fib(short)')" 1112820
 expect_exactly "calls of fib_kernel in one run_fib_test" \
-    "$(calls_to "$work/fib.out" 'fib_kernel()')" 12
+    "$(calls_to "$work/run_fib_test.out" 'fib_kernel()')" 12
+
+# --- the drivers run their kernel in every iteration ----------------------
+profile run_fill_test
+expect_exactly "calls of fill_kernel in one run_fill_test" \
+    "$(calls_to "$work/run_fill_test.out" 'fill_kernel()')" 410
+profile run_sieve_test
+expect_exactly "calls of sieve_kernel in one run_sieve_test" \
+    "$(calls_to "$work/run_sieve_test.out" 'sieve_kernel()')" 76
 
 # --- fill: 8190 single-byte stores in the kernel's own code --------------------
 # A dropped or widened store shows as fewer data writes, a block fill as a
 # call or as far fewer instructions.
 fill_stores=8190
-profile fill --cache-sim=yes
+profile fill_kernel --cache-sim=yes
 expect_at_least "data writes of one fill_kernel" \
-    "$(self_cost "$work/fill.out" 'fill_kernel()' Dw)" $fill_stores
+    "$(self_cost "$work/fill_kernel.out" 'fill_kernel()' Dw)" $fill_stores
 expect_at_least "instructions of one fill_kernel" \
-    "$(self_cost "$work/fill.out" 'fill_kernel()' Ir)" $((2 * fill_stores))
+    "$(self_cost "$work/fill_kernel.out" 'fill_kernel()' Ir)" $((2 * fill_stores))
 
 # --- sieve: every flag set, tested and cleared ------------------------------
 # 8191 flags set, 8191 tested and 14,999 clears.
 flag_sets=$((8191 + 14999))
 flag_tests=8191
-profile sieve --cache-sim=yes
+profile sieve_kernel --cache-sim=yes
 expect_at_least "data writes of one sieve_kernel" \
-    "$(self_cost "$work/sieve.out" 'sieve_kernel()' Dw)" $flag_sets
+    "$(self_cost "$work/sieve_kernel.out" 'sieve_kernel()' Dw)" $flag_sets
 expect_at_least "data reads of one sieve_kernel" \
-    "$(self_cost "$work/sieve.out" 'sieve_kernel()' Dr)" $flag_tests
+    "$(self_cost "$work/sieve_kernel.out" 'sieve_kernel()' Dr)" $flag_tests
 expect_at_least "instructions of one sieve_kernel" \
-    "$(self_cost "$work/sieve.out" 'sieve_kernel()' Ir)" $((2 * (flag_sets + flag_tests)))
+    "$(self_cost "$work/sieve_kernel.out" 'sieve_kernel()' Ir)" $((2 * (flag_sets + flag_tests)))
 
 # --- fill: no block or vector store in its code -------------------------------
 fill_code=$(objdump -d -C --no-show-raw-insn "$probe" |
