@@ -7,3 +7,8 @@
 // Puts the terminal into raw mode, installs the signal handlers that keep the
 // terminal usable on every way out, and returns the platform.
 Platform& start_posix_platform();
+
+// Whether the terminal should get no colour: NO_COLOR set and not empty, no
+// TERM or TERM=dumb, or a TERM naming a terminal without colour (the vt
+// family, the "-mono" and "-m" variants). Any argument may be nullptr (unset).
+bool terminal_is_colourless(const char* no_color, const char* term);
