@@ -8,20 +8,27 @@
 // The drivers run on two platforms that keep the screen in memory: one whose
 // key-status query costs nothing, and one that asks the terminal with a
 // poll(2) system call every time, to show what an expensive query costs.
+// When standard input and output are a terminal they also run on the
+// program's own terminal platform, whose ticks draw on the screen; the
+// figures are then kept until the terminal is restored at exit.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/platform.h"
+#include "console/posix/posix_platform.h"
 #include "console/screen_platform.h"
 #include "cpu/cpu_tests.h"
 
@@ -74,15 +81,28 @@ class PollingPlatform : public QuietPlatform {
 QuietPlatform quiet_platform;
 PollingPlatform polling_platform;
 
+// The terminal platform starts (raw mode, full screen) at its first use.
+Platform* terminal_platform() {
+    static Platform* started = &start_posix_platform();
+    return started;
+}
+
 struct PlatformChoice {
     const char* name;
-    Platform* platform;
+    Platform* (*platform)();
 };
 
-const PlatformChoice PLATFORMS[] = {
-    {"quiet", &quiet_platform},
-    {"poll", &polling_platform},
-};
+std::vector<PlatformChoice> platforms;
+
+bool in_a_terminal() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+void choose_platforms() {
+    platforms.push_back({"quiet", []() -> Platform* { return &quiet_platform; }});
+    platforms.push_back({"poll", []() -> Platform* { return &polling_platform; }});
+    if (in_a_terminal()) platforms.push_back({"terminal", terminal_platform});
+}
 
 struct CpuTest {
     const char* driver_name;
@@ -98,7 +118,7 @@ constexpr CpuTest CPU_TESTS[] = {
     {"run_sieve_test", run_sieve_test, "sieve_kernel", sieve_kernel, SIEVE_ITERATIONS},
 };
 
-constexpr double FILL_OVERHEAD_TARGET = 0.05;
+constexpr double FILL_OVERHEAD_TARGET_PCT = 5.0;
 
 void run_kernel(benchmark::State& state, void (*kernel)()) {
     for (auto _ : state) kernel();
@@ -106,45 +126,98 @@ void run_kernel(benchmark::State& state, void (*kernel)()) {
 
 // The ticks go to the screen model, which scrolls as it fills; the cursor
 // starts each run at the bar's usual row.
-void run_driver(benchmark::State& state, void (*driver)(), Platform* platform) {
+Platform* use_platform(Platform* (*choice)()) {
+    Platform* platform = choice();
     install_platform(platform);
     platform->set_cursor(0, 14, 0);
+    return platform;
+}
+
+void run_driver(benchmark::State& state, void (*driver)(), Platform* (*choice)()) {
+    use_platform(choice);
     for (auto _ : state) driver();
     install_platform(nullptr);
 }
 
-// Shows the usual table and keeps the fastest real time per iteration of
-// each benchmark (the least disturbed of its repetitions), in microseconds.
-class TimeKeeper : public benchmark::ConsoleReporter {
+double microseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The overhead from pairs taken side by side: one driver run, then its N
+// kernels alone. The fastest of each over all pairs is the least disturbed,
+// so a busy machine shifts both alike.
+void measure_overhead(benchmark::State& state, const CpuTest* test, Platform* (*choice)()) {
+    use_platform(choice);
+    double driver_us = 1e300;
+    double kernels_us = 1e300;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        test->driver();
+        driver_us = std::min(driver_us, microseconds_since(start));
+        start = std::chrono::steady_clock::now();
+        for (int16_t i = 0; i < test->iterations; ++i) test->kernel();
+        kernels_us = std::min(kernels_us, microseconds_since(start));
+    }
+    install_platform(nullptr);
+    state.counters["driver_us"] = driver_us;
+    state.counters["kernels_us"] = kernels_us;
+    state.counters["overhead_pct"] = 100.0 * (driver_us - kernels_us) / driver_us;
+}
+
+std::string overhead_name(const CpuTest& test, const PlatformChoice& choice) {
+    return std::string("overhead/") + test.driver_name + "/" + choice.name;
+}
+
+// Shows the usual table and keeps the overhead figures for the summary.
+class OverheadKeeper : public benchmark::ConsoleReporter {
   public:
+    OverheadKeeper() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            double us = run.GetAdjustedRealTime();
-            auto [entry, added] = fastest.emplace(run.run_name.function_name, us);
-            if (!added && us < entry->second) entry->second = us;
+            auto overhead = run.counters.find("overhead_pct");
+            if (overhead == run.counters.end()) continue;
+            Figures& f = figures[run.run_name.function_name];
+            f.driver_us = run.counters.at("driver_us").value;
+            f.kernels_us = run.counters.at("kernels_us").value;
+            f.overhead_pct = overhead->second.value;
         }
     }
-    std::map<std::string, double> fastest;
+    struct Figures {
+        double driver_us, kernels_us, overhead_pct;
+    };
+    std::map<std::string, Figures> figures;
 };
 
-void print_overheads(const std::map<std::string, double>& fastest) {
-    std::printf("\nDriver overhead: (driver - N x kernel) / driver\n");
+// While the terminal platform owns the screen, everything is written here
+// and shown once the terminal is restored.
+std::ostringstream report;
+
+void show_report() {
+    std::fputs(report.str().c_str(), stdout);
+}
+
+void print_overheads(const std::map<std::string, OverheadKeeper::Figures>& figures) {
+    char line[200];
+    report << "\nDriver overhead: (driver - N x kernel) / driver\n";
     for (const CpuTest& test : CPU_TESTS) {
-        auto kernel = fastest.find(test.kernel_name);
-        if (kernel == fastest.end()) continue;
-        for (const PlatformChoice& choice : PLATFORMS) {
-            auto driver = fastest.find(std::string(test.driver_name) + "/" + choice.name);
-            if (driver == fastest.end()) continue;
-            double work = test.iterations * kernel->second;
-            double overhead = (driver->second - work) / driver->second;
-            std::printf("  %-15s %-6s driver %10.1f us  kernels %10.1f us  overhead %6.2f %%",
-                        test.driver_name, choice.name, driver->second, work, 100.0 * overhead);
-            if (test.driver == run_fill_test)
-                std::printf("  (target at most %.0f %%: %s)", 100.0 * FILL_OVERHEAD_TARGET,
-                            overhead <= FILL_OVERHEAD_TARGET ? "met" : "missed");
-            std::printf("\n");
+        for (const PlatformChoice& choice : platforms) {
+            auto found = figures.find(overhead_name(test, choice));
+            if (found == figures.end()) continue;
+            const OverheadKeeper::Figures& f = found->second;
+            std::snprintf(line, sizeof line,
+                          "  %-15s %-8s driver %10.1f us  kernels %10.1f us  overhead %6.2f %%",
+                          test.driver_name, choice.name, f.driver_us, f.kernels_us, f.overhead_pct);
+            report << line;
+            if (test.driver == run_fill_test) {
+                std::snprintf(line, sizeof line, "  (target at most %.0f %%: %s)",
+                              FILL_OVERHEAD_TARGET_PCT,
+                              f.overhead_pct <= FILL_OVERHEAD_TARGET_PCT ? "met" : "missed");
+                report << line;
+            }
+            report << "\n";
         }
     }
 }
@@ -154,13 +227,19 @@ void register_benchmarks() {
         benchmark::RegisterBenchmark(test.kernel_name, run_kernel, test.kernel)
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
-        for (const PlatformChoice& choice : PLATFORMS) {
+        for (const PlatformChoice& choice : platforms) {
             std::string name = std::string(test.driver_name) + "/" + choice.name;
             benchmark::RegisterBenchmark(name.c_str(), run_driver, test.driver, choice.platform)
                 ->Unit(benchmark::kMicrosecond)
                 ->UseRealTime();
         }
     }
+    for (const CpuTest& test : CPU_TESTS)
+        for (const PlatformChoice& choice : platforms)
+            benchmark::RegisterBenchmark(overhead_name(test, choice).c_str(), measure_overhead,
+                                         &test, choice.platform)
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(2.0);
 }
 
 } // namespace
@@ -168,10 +247,16 @@ void register_benchmarks() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Registered before the terminal platform registers its restore, so it
+    // runs after it.
+    std::atexit(show_report);
+    choose_platforms();
     register_benchmarks();
-    TimeKeeper keeper;
+    OverheadKeeper keeper;
+    keeper.SetOutputStream(&report);
+    keeper.SetErrorStream(&report);
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
-    print_overheads(keeper.fastest);
+    print_overheads(keeper.figures);
     return 0;
 }
