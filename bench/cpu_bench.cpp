@@ -46,11 +46,13 @@ class QuietPlatform : public ScreenPlatform {
     bool key_waiting() override { return false; }
     void idle() override {}
     ClockReading read_clock() override {
-        std::time_t now = std::time(nullptr);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
         std::tm local{};
-        localtime_r(&now, &local);
+        localtime_r(&now.tv_sec, &local);
         return ClockReading{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-                            static_cast<uint8_t>(local.tm_sec), 0};
+                            static_cast<uint8_t>(local.tm_sec),
+                            static_cast<uint8_t>(now.tv_nsec / 10'000'000)};
     }
     DriveSpace free_space(int) override { return DriveSpace{NO_SUCH_DRIVE, 0, 0}; }
     void set_verify(bool) override {}
@@ -126,11 +128,10 @@ void run_kernel(benchmark::State& state, void (*kernel)()) {
 
 // The ticks go to the screen model, which scrolls as it fills; the cursor
 // starts each run at the bar's usual row.
-Platform* use_platform(Platform* (*choice)()) {
+void use_platform(Platform* (*choice)()) {
     Platform* platform = choice();
     install_platform(platform);
     platform->set_cursor(0, 14, 0);
-    return platform;
 }
 
 void run_driver(benchmark::State& state, void (*driver)(), Platform* (*choice)()) {
