@@ -58,6 +58,27 @@ self_cost() {
         END { if (column == 0) print -1; else print total + 0 }' "$1"
 }
 
+# The distinct functions that the function named exactly $2 calls, one a
+# line, sorted.
+callees_of() {
+    awk -v target="$2" '
+        /^fn=/ { inside = (substr($0, 4) == target); next }
+        inside && /^cfn=/ { print substr($0, 5) }' "$1" | sort -u
+}
+
+# The kernels call nothing but what they must: no block routine, no
+# allocation, no helper that could hide work.
+expect_callees() {
+    local profile=$1 caller=$2 wanted=$3
+    local seen
+    seen=$(callees_of "$profile" "$caller")
+    if [ "$seen" != "$wanted" ]; then
+        fail "$caller calls [${seen//$'\n'/, }], expected [${wanted}]"
+    else
+        echo "ok: $caller calls [${seen}]"
+    fi
+}
+
 expect_at_least() {
     local what=$1 seen=$2 least=$3
     if [ "$seen" -lt "$least" ]; then
@@ -89,6 +110,8 @@ expect_exactly "calls of fib in one run_fib_test" \
     "$(calls_to "$work/run_fib_test.out" 'fib(short)')" 1112820
 expect_exactly "calls of fib_kernel in one run_fib_test" \
     "$(calls_to "$work/run_fib_test.out" 'fib_kernel()')" 12
+expect_callees "$work/run_fib_test.out" 'fib_kernel()' 'fib(short)'
+expect_callees "$work/run_fib_test.out" 'fib(short)' 'fib(short)'
 
 # --- the drivers run their kernel in every iteration ----------------------
 profile run_fill_test
@@ -107,6 +130,7 @@ expect_at_least "data writes of one fill_kernel" \
     "$(self_cost "$work/fill_kernel.out" 'fill_kernel()' Dw)" $fill_stores
 expect_at_least "instructions of one fill_kernel" \
     "$(self_cost "$work/fill_kernel.out" 'fill_kernel()' Ir)" $((2 * fill_stores))
+expect_callees "$work/fill_kernel.out" 'fill_kernel()' ''
 
 # --- sieve: every flag set, tested and cleared ------------------------------
 # 8191 flags set, 8191 tested and 14,999 clears.
@@ -119,6 +143,7 @@ expect_at_least "data reads of one sieve_kernel" \
     "$(self_cost "$work/sieve_kernel.out" 'sieve_kernel()' Dr)" $flag_tests
 expect_at_least "instructions of one sieve_kernel" \
     "$(self_cost "$work/sieve_kernel.out" 'sieve_kernel()' Ir)" $((2 * (flag_sets + flag_tests)))
+expect_callees "$work/sieve_kernel.out" 'sieve_kernel()' ''
 
 # --- fill: no block or vector store in its code -------------------------------
 fill_code=$(objdump -d -C --no-show-raw-insn "$probe" |
