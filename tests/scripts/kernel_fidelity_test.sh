@@ -146,14 +146,20 @@ expect_at_least "instructions of one sieve_kernel" \
 expect_callees "$work/sieve_kernel.out" 'sieve_kernel()' ''
 
 # --- fill: no block or vector store in its code -------------------------------
-fill_code=$(objdump -d -C --no-show-raw-insn "$probe" |
-    awk '/^[0-9a-f]+ <fill_kernel\(\)>:$/ { inside = 1; next } inside && /^$/ { exit } inside')
-if [ -z "$fill_code" ]; then
-    fail "no code found for fill_kernel()"
+# The patterns are those of x86-64 code; elsewhere the counts above stand alone.
+if [ "$(uname -m)" != x86_64 ]; then
+    echo "note: disassembly check left out on $(uname -m)"
 else
-    grep -Eq 'call.*<(memset|memcpy|memmove|bzero)' <<<"$fill_code" && fail "fill_kernel calls a block routine"
-    grep -Eq 'rep stos|%[xyz]mm' <<<"$fill_code" && fail "fill_kernel uses block or vector stores"
-    grep -Eq 'movb +\$0x20,' <<<"$fill_code" || fail "fill_kernel has no single-byte store of a space"
+    fill_code=$(objdump -d -C --no-show-raw-insn "$probe" |
+        awk '/^[0-9a-f]+ <fill_kernel\(\)>:$/ { inside = 1; next } inside && /^$/ { exit } inside')
+    if [ -z "$fill_code" ]; then
+        fail "no code found for fill_kernel()"
+    else
+        grep -Eq 'call.*<(memset|memcpy|memmove|bzero)' <<<"$fill_code" &&
+            fail "fill_kernel calls a block routine"
+        grep -Eq 'rep stos|%[xyz]mm' <<<"$fill_code" && fail "fill_kernel uses block or vector stores"
+        grep -Eq 'movb +\$0x20,' <<<"$fill_code" || fail "fill_kernel has no single-byte store of a space"
+    fi
 fi
 
 if [ "$failures" -ne 0 ]; then
