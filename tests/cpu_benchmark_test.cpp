@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "console/break_handling.h"
@@ -104,40 +105,57 @@ TEST_F(CpuBenchmarkTest, NegativeTimeAcrossMidnightIsUsedAsItIs) {
     EXPECT_LT(cpu_index, 2.0 / 3.0);
 }
 
-TEST_F(CpuBenchmarkTest, TerminationOnEntryRunsNothing) {
-    cpu_index = 1.5;
-    s.fake.deliver_break();
-    run_cpu_benchmark();
-    EXPECT_EQ(cpu_index, 0.0);
-    EXPECT_EQ(s.fake.count_char(FULL_BLOCK), 0);
-    EXPECT_EQ(kernel_runs(), 0);
-    EXPECT_EQ(s.fake.clock_reads(), 0);
+// A break that the program sees at a given termination poll: the polls
+// count from 1 at the one before the fib test. A break during an iteration's
+// kernel is seen at the next poll, so that kernel has run.
+struct TerminationCase {
+    const char* when;
+    long poll;
+    int blocks;
+    long kernel_runs;
+    long clock_reads; // three per test that was started
+};
+
+void PrintTo(const TerminationCase& c, std::ostream* os) {
+    *os << c.when;
 }
 
-TEST_F(CpuBenchmarkTest, TerminationDuringTheFillTestSkipsTheSieve) {
+constexpr long FILL_START = FIB_POLLS + 1;               // the poll before the fill test
+constexpr long SIEVE_START = FIB_POLLS + FILL_POLLS + 1; // the poll before the sieve test
+
+class CpuTerminationTest : public CpuBenchmarkTest,
+                           public testing::WithParamInterface<TerminationCase> {};
+
+TEST_P(CpuTerminationTest, LeavesNoIndexAndStartsNoLaterTest) {
+    const TerminationCase& c = GetParam();
     cpu_index = 1.5;
-    // The break comes during the kernel of fill iteration 100 and is seen at
-    // the poll of iteration 101.
-    s.fake.break_at_poll(FIB_POLLS + 1 + 101 + 1);
+    // Times that would give an index of 1.0 without the break.
+    s.fake.clock_readings(readings_for(31060, 30500, 30120));
+    s.fake.break_at_poll(c.poll);
     run_cpu_benchmark();
     EXPECT_EQ(cpu_index, 0.0);
-    EXPECT_EQ(s.fake.count_char(FULL_BLOCK), 16);
-    EXPECT_EQ(kernel_runs(), 12 + 101);
-    EXPECT_EQ(s.fake.clock_reads(), 6) << "the sieve test is not timed";
+    EXPECT_EQ(s.fake.count_char(FULL_BLOCK), c.blocks);
+    EXPECT_EQ(kernel_runs(), c.kernel_runs);
+    EXPECT_EQ(s.fake.clock_reads(), c.clock_reads);
     EXPECT_EQ(s.fake.errors, "\r\n Termination recognized. Please wait.\r\n");
 }
 
-TEST_F(CpuBenchmarkTest, TerminationDuringTheLastSieveIterationLeavesNoIndex) {
-    cpu_index = 1.5;
-    s.fake.clock_readings(readings_for(31060, 30500, 30120));
-    // Seen at the poll after the last sieve iteration, whose kernel has run.
-    s.fake.break_at_poll(ALL_POLLS);
-    run_cpu_benchmark();
-    EXPECT_EQ(cpu_index, 0.0);
-    EXPECT_EQ(s.fake.count_char(FULL_BLOCK), 24);
-    EXPECT_EQ(kernel_runs(), 12 + 410 + 76);
-    EXPECT_EQ(s.fake.clock_reads(), 9);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Points, CpuTerminationTest,
+    testing::Values(
+        TerminationCase{"on entry", 1, 0, 0, 0},
+        TerminationCase{"during fib iteration 5", 1 + 6 + 1, 8, 6, 3},
+        TerminationCase{"between the fib and the fill test", FILL_START, 8, 12, 3},
+        TerminationCase{"during fill iteration 100", FILL_START + 101 + 1, 16, 12 + 101, 6},
+        TerminationCase{"between the fill and the sieve test", SIEVE_START, 16, 12 + 410, 6},
+        TerminationCase{"during sieve iteration 40", SIEVE_START + 41 + 1, 24, 12 + 410 + 41, 9},
+        TerminationCase{"during the last sieve iteration", ALL_POLLS, 24, 12 + 410 + 76, 9}),
+    [](const testing::TestParamInfo<TerminationCase>& info) {
+        std::string name;
+        for (const char* c = info.param.when; *c; ++c)
+            if (*c != ' ') name += *c;
+        return name;
+    });
 
 TEST_F(CpuBenchmarkTest, SecondCallResetsTheIndexBeforeItsTests) {
     s.fake.clock_readings(readings_for(15530, 15250, 15060));
