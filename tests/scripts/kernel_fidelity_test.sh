@@ -150,15 +150,23 @@ expect_callees "$work/sieve_kernel.out" 'sieve_kernel()' ''
 if [ "$(uname -m)" != x86_64 ]; then
     echo "note: disassembly check left out on $(uname -m)"
 else
-    fill_code=$(objdump -d -C --no-show-raw-insn "$probe" |
-        awk '/^[0-9a-f]+ <fill_kernel\(\)>:$/ { inside = 1; next } inside && /^$/ { exit } inside')
+    # Through a file: awk stops at the end of the function, and a pipe would
+    # then fail objdump with SIGPIPE.
+    objdump -d -C --no-show-raw-insn "$probe" >"$work/probe.asm"
+    fill_code=$(awk '/^[0-9a-f]+ <fill_kernel\(\)>:$/ { inside = 1; next }
+                     inside && /^$/ { exit } inside' "$work/probe.asm")
     if [ -z "$fill_code" ]; then
         fail "no code found for fill_kernel()"
     else
-        grep -Eq 'call.*<(memset|memcpy|memmove|bzero)' <<<"$fill_code" &&
+        if grep -Eq 'call.*<(memset|memcpy|memmove|bzero)' <<<"$fill_code"; then
             fail "fill_kernel calls a block routine"
-        grep -Eq 'rep stos|%[xyz]mm' <<<"$fill_code" && fail "fill_kernel uses block or vector stores"
-        grep -Eq 'movb +\$0x20,' <<<"$fill_code" || fail "fill_kernel has no single-byte store of a space"
+        fi
+        if grep -Eq 'rep stos|%[xyz]mm' <<<"$fill_code"; then
+            fail "fill_kernel uses block or vector stores"
+        fi
+        if ! grep -Eq 'movb +\$0x20,' <<<"$fill_code"; then
+            fail "fill_kernel has no single-byte store of a space"
+        fi
     fi
 fi
 
