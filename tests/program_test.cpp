@@ -65,7 +65,9 @@ struct ExitCase {
     int code;
 };
 
-void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.where; }
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.where;
+}
 
 class ExitCodes : public ::testing::TestWithParam<ExitCase> {};
 
@@ -141,7 +143,7 @@ TEST(Program, BreakDuringTheCpuBenchmarkSkipsTheRestAndTheReport) {
     script_disk_pass(s.fake);
     break_after_blocks(s.fake, 10); // during the fill test
     EXPECT_EQ(run(s.fake), 1);
-    EXPECT_EQ(blocks_in(s.fake.console), 16); // the fill test still draws its blocks
+    EXPECT_EQ(blocks_in(s.fake.console), 16);               // the fill test still draws its blocks
     EXPECT_EQ(s.fake.console.find('!'), std::string::npos); // no disk benchmark
     EXPECT_EQ(s.fake.console.find(RUN_AGAIN), std::string::npos);
     EXPECT_EQ(count_of(s.fake.errors, "Termination recognized"), 1);
@@ -175,7 +177,9 @@ void snapshot_frame(FakePlatform& f, FrameSnapshot& shot) {
     };
 }
 
-std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+std::string padded(const std::string& text) {
+    return text + std::string(80 - text.size(), ' ');
+}
 
 TEST(Program, CpuOnlyPassDrawsTheShortFrameAndFillsTwentyFourCells) {
     FakeSession s;
@@ -230,8 +234,8 @@ TEST(Program, FrameLinesHaveTheirTrailingSpaces) {
     script_cpu_pass(s.fake);
     s.fake.keys("N");
     run(s.fake);
-    EXPECT_NE(s.fake.console.find(std::string(33, ' ') + "Percent Complete" +
-                                  std::string(6, ' ') + "\r\n"),
+    EXPECT_NE(s.fake.console.find(std::string(33, ' ') + "Percent Complete" + std::string(6, ' ') +
+                                  "\r\n"),
               std::string::npos);
 }
 

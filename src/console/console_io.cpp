@@ -43,7 +43,9 @@ void console_printf(const char* format, ...) {
     console_text(line);
 }
 
-void error_text(const char* text) { error_bytes_with_crlf(text); }
+void error_text(const char* text) {
+    error_bytes_with_crlf(text);
+}
 
 void error_printf(const char* format, ...) {
     char line[FORMAT_ROOM];

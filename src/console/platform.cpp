@@ -4,6 +4,10 @@ namespace {
 Platform* current_platform = nullptr;
 }
 
-Platform& platform() { return *current_platform; }
+Platform& platform() {
+    return *current_platform;
+}
 
-void install_platform(Platform* p) { current_platform = p; }
+void install_platform(Platform* p) {
+    current_platform = p;
+}

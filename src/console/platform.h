@@ -100,10 +100,10 @@ class Platform {
     virtual void get_cursor(uint8_t page, uint8_t& row, uint8_t& col) = 0;
     // Moves the rectangle's contents up (or down) by lines, filling with
     // blanks in attr; 0 lines blanks the whole rectangle.
-    virtual void scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
-                           uint8_t bottom, uint8_t right) = 0;
-    virtual void scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
-                             uint8_t bottom, uint8_t right) = 0;
+    virtual void scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                           uint8_t right) = 0;
+    virtual void scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                             uint8_t right) = 0;
     // Writes count copies of ch in attr from the cursor on; the cursor stays.
     virtual void write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) = 0;
 };

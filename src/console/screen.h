@@ -37,7 +37,6 @@ ScreenPos get_cursor_pos(const TextWindow* window);
 void set_active_page(const TextWindow* window);
 void scroll_window(const TextWindow* window, int16_t lines, int16_t attr);
 void put_char_attr(const TextWindow* window, ScreenPos* position, uint8_t ch, int16_t attr);
-void put_string_attr(const TextWindow* window, ScreenPos* position, const char* text,
-                     int16_t attr);
+void put_string_attr(const TextWindow* window, ScreenPos* position, const char* text, int16_t attr);
 void init_screen();
 void clear_screen();

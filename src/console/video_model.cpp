@@ -2,14 +2,20 @@
 
 namespace {
 
-void mark_changed(VideoModel& v) { ++v.changes; }
+void mark_changed(VideoModel& v) {
+    ++v.changes;
+}
 
 void blank_row_span(VideoModel& v, int row, int left, int right, uint8_t attr) {
     for (int c = left; c <= right; ++c) v.cells[row][c] = Cell{' ', attr};
 }
 
-int clip_row(int r) { return r < SCREEN_ROWS ? r : SCREEN_ROWS - 1; }
-int clip_col(int c) { return c < SCREEN_COLS ? c : SCREEN_COLS - 1; }
+int clip_row(int r) {
+    return r < SCREEN_ROWS ? r : SCREEN_ROWS - 1;
+}
+int clip_col(int c) {
+    return c < SCREEN_COLS ? c : SCREEN_COLS - 1;
+}
 
 // The teletype scrolls the whole screen, filling the new bottom row with the
 // attribute of the cell the cursor is on, as the PC BIOS does.

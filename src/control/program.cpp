@@ -43,7 +43,8 @@ void print_cpu_frame() {
 
 void print_disk_frame() {
     console_printf("%*sPercent Complete%*s\n", 33, "", 26, "");
-    console_printf("%*s0               25              50              75               100\n", 7, "");
+    console_printf("%*s0               25              50              75               100\n", 7,
+                   "");
     print_bar_frame(7, 65);
 }
 

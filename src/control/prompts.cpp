@@ -18,7 +18,9 @@ constexpr int CPU_ONLY = ' ';
 
 // Kilobytes rounded to the nearest, halves up. Only figures below
 // required_free_bytes are shown, so the sum cannot overflow.
-int32_t kilobytes(int32_t bytes) { return (bytes + 512) / 1024; }
+int32_t kilobytes(int32_t bytes) {
+    return (bytes + 512) / 1024;
+}
 
 void print_drive_question() {
     clear_screen();
@@ -115,7 +117,7 @@ int32_t disk_free_bytes(const char* drive) {
     if (letter >= 'a' && letter <= 'z') letter = letter - 'a' + 'A';
     DriveSpace space = platform().free_space(letter - 'A' + 1);
     if (space.sectors_per_cluster == NO_SUCH_DRIVE) return 0;
-    uint64_t bytes = uint64_t{space.bytes_per_sector} * space.sectors_per_cluster *
-                     space.free_clusters;
+    uint64_t bytes =
+        uint64_t{space.bytes_per_sector} * space.sectors_per_cluster * space.free_clusters;
     return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
 }

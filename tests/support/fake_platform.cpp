@@ -17,7 +17,9 @@ FakePlatform::FakePlatform(bool monochrome_display) : ScreenPlatform(monochrome_
 
 FakePlatform::~FakePlatform() = default;
 
-void FakePlatform::key(int code) { script_.push_back(Entry{Entry::Keys, {code}}); }
+void FakePlatform::key(int code) {
+    script_.push_back(Entry{Entry::Keys, {code}});
+}
 
 void FakePlatform::keys(const std::string& text) {
     for (unsigned char c : text) key(c);
@@ -31,10 +33,16 @@ void FakePlatform::type_ahead(const std::vector<int>& codes) {
     script_.push_back(Entry{Entry::TypeAhead, codes});
 }
 
-void FakePlatform::break_key() { script_.push_back(Entry{Entry::Break, {}}); }
-void FakePlatform::break_ahead() { script_.push_back(Entry{Entry::BreakAhead, {}}); }
+void FakePlatform::break_key() {
+    script_.push_back(Entry{Entry::Break, {}});
+}
+void FakePlatform::break_ahead() {
+    script_.push_back(Entry{Entry::BreakAhead, {}});
+}
 
-void FakePlatform::break_at_poll(long n) { break_poll_ = polls_ + n; }
+void FakePlatform::break_at_poll(long n) {
+    break_poll_ = polls_ + n;
+}
 
 void FakePlatform::deliver_break() {
     BreakHandler handler = break_handler_;
@@ -263,9 +271,13 @@ int FakePlatform::write_file(int16_t handle, const void* buffer, int count) {
     return count;
 }
 
-void FakePlatform::close_file(int16_t handle) { open_files_.erase(handle); }
+void FakePlatform::close_file(int16_t handle) {
+    open_files_.erase(handle);
+}
 
-void FakePlatform::delete_file(const char* path) { files.erase(path); }
+void FakePlatform::delete_file(const char* path) {
+    files.erase(path);
+}
 
 void* FakePlatform::allocate(size_t bytes) {
     if (fail_allocation) return nullptr;
@@ -281,7 +293,9 @@ void FakePlatform::release(void* block) {
     std::free(block);
 }
 
-void FakePlatform::exit(int code) { throw FakeExit{code}; }
+void FakePlatform::exit(int code) {
+    throw FakeExit{code};
+}
 
 std::string FakePlatform::row_text(int row) const {
     std::string text;
@@ -289,9 +303,13 @@ std::string FakePlatform::row_text(int row) const {
     return text;
 }
 
-uint8_t FakePlatform::attr_at(int row, int col) const { return video_.cells[row][col].attr; }
+uint8_t FakePlatform::attr_at(int row, int col) const {
+    return video_.cells[row][col].attr;
+}
 
-uint8_t FakePlatform::char_at(int row, int col) const { return video_.cells[row][col].ch; }
+uint8_t FakePlatform::char_at(int row, int col) const {
+    return video_.cells[row][col].ch;
+}
 
 std::string FakePlatform::screen_text(int first, int last) const {
     std::string text;

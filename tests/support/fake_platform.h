@@ -96,8 +96,8 @@ class FakePlatform : public ScreenPlatform {
     // the script: what the operator saw at the question left unanswered.
     bool input_ended = false;
     VideoModel screen_at_input_end{};
-    std::string errors;               // every byte written to the error stream
-    std::string console;              // every byte written through the console
+    std::string errors;  // every byte written to the error stream
+    std::string console; // every byte written through the console
     long polls() const { return polls_; }
     long idles() const { return idles_; }
     uint32_t bells() const { return video_.bells; }
