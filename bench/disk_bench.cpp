@@ -26,8 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/posix/posix_files.h"
-#include "console/screen_platform.h"
+#include "console/posix/posix_file_platform.h"
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
 #include "disk/test_file.h"
@@ -46,9 +45,9 @@ const char* const TEST_FILE_PATH = "T:$DEMO$$$.$$$";
 
 // The program's own services, with the files on the real file system and
 // no terminal: the screen is only modelled, no key ever waits.
-class BenchPlatform : public ScreenPlatform {
+class BenchPlatform : public PosixFilePlatform {
   public:
-    BenchPlatform() : ScreenPlatform(false) {}
+    BenchPlatform() : PosixFilePlatform(false) {}
 
     void write_error(const char* bytes, size_t count) override {
         std::fwrite(bytes, 1, count, stderr);
@@ -62,30 +61,9 @@ class BenchPlatform : public ScreenPlatform {
     }
     void idle() override {}
     ClockReading read_clock() override { return ClockReading{12, 0, 0, 0}; }
-    DriveSpace free_space(int drive) override { return posix_free_space(drive); }
-    void set_verify(bool on) override { verify_ = on; }
     void set_break_checking(bool) override {}
     void set_break_handler(BreakHandler) override {}
-    int16_t open_file(const char* path) override { return posix_open_file(path, verify_); }
-    int16_t create_file(const char* path) override { return posix_create_file(path, verify_); }
-    int32_t seek_file(int16_t handle, int32_t offset) override {
-        return posix_seek_file(handle, offset);
-    }
-    int read_file(int16_t handle, void* buffer, int count) override {
-        return posix_read_file(handle, buffer, count);
-    }
-    int write_file(int16_t handle, const void* buffer, int count) override {
-        return posix_write_file(handle, buffer, count);
-    }
-    void close_file(int16_t handle) override { posix_close_file(handle); }
-    void delete_file(const char* path) override { posix_delete_file(path); }
-    const char* system_error() override { return posix_system_error(); }
-    void* allocate(size_t bytes) override { return posix_allocate(bytes); }
-    void release(void* block) override { posix_release(block); }
     [[noreturn]] void exit(int code) override;
-
-  private:
-    bool verify_ = false;
 };
 
 BenchPlatform bench_platform;

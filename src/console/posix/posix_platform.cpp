@@ -16,7 +16,7 @@
 
 #include "console/posix/cp437.h"
 #include "console/posix/key_input.h"
-#include "console/posix/posix_files.h"
+#include "console/posix/posix_file_platform.h"
 #include "console/posix/presenter.h"
 
 namespace {
@@ -194,7 +194,7 @@ bool same_terminal(int a, int b) {
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
-class PosixPlatform : public ScreenPlatform {
+class PosixPlatform : public PosixFilePlatform {
   public:
     PosixPlatform(bool monochrome, bool utf8);
 
@@ -206,26 +206,8 @@ class PosixPlatform : public ScreenPlatform {
     void idle() override;
     ClockReading read_clock() override;
 
-    DriveSpace free_space(int drive) override { return posix_free_space(drive); }
-    void set_verify(bool on) override { verify_ = on; }
     void set_break_checking(bool) override {} // a signal arrives at any point anyway
     void set_break_handler(BreakHandler handler) override { break_hook.store(handler); }
-    int16_t open_file(const char* path) override { return posix_open_file(path, verify_); }
-    int16_t create_file(const char* path) override { return posix_create_file(path, verify_); }
-    int32_t seek_file(int16_t handle, int32_t offset) override {
-        return posix_seek_file(handle, offset);
-    }
-    int read_file(int16_t handle, void* buffer, int count) override {
-        return posix_read_file(handle, buffer, count);
-    }
-    int write_file(int16_t handle, const void* buffer, int count) override {
-        return posix_write_file(handle, buffer, count);
-    }
-    void close_file(int16_t handle) override { posix_close_file(handle); }
-    void delete_file(const char* path) override { posix_delete_file(path); }
-    const char* system_error() override { return posix_system_error(); }
-    void* allocate(size_t bytes) override { return posix_allocate(bytes); }
-    void release(void* block) override { posix_release(block); }
     [[noreturn]] void exit(int code) override;
 
   private:
@@ -238,7 +220,6 @@ class PosixPlatform : public ScreenPlatform {
 
     bool present_;          // stdout is a terminal that shows the screen
     bool errors_on_screen_; // the error stream is that same terminal
-    bool verify_ = false;
     Presenter presenter_;
     uint32_t presented_changes_;
     KeyInput keys_;
@@ -246,7 +227,7 @@ class PosixPlatform : public ScreenPlatform {
 };
 
 PosixPlatform::PosixPlatform(bool monochrome, bool utf8)
-    : ScreenPlatform(monochrome), present_(isatty(OUTPUT_FD)),
+    : PosixFilePlatform(monochrome), present_(isatty(OUTPUT_FD)),
       errors_on_screen_(same_terminal(OUTPUT_FD, ERROR_FD)) {
     int rows = SCREEN_ROWS, cols = SCREEN_COLS;
     struct winsize ws;
