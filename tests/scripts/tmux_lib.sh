@@ -232,3 +232,20 @@ stream_faults() {
             $at++;
         }' "$1"
 }
+
+# row_text FILE ROW: the 80 characters of ROW in a pane_cells listing.
+row_text() {
+    awk -F'\t' -v r="$2" '$1 == r { printf "%s", $4 }' "$1"
+    echo
+}
+
+# answer_intro_and_name NAME: "S" at the first introduction page, then NAME
+# and Enter at the name prompt; returns once the drive question is shown.
+answer_intro_and_name() {
+    wait_for "S to skip the rest" || return 1
+    send_keys S
+    wait_for "(26 characters maximum):" || return 1
+    [ -n "$1" ] && send_keys -l "$1"
+    send_keys Enter
+    wait_for "Type the hard disk drive letter"
+}
