@@ -142,10 +142,12 @@ wipe_pane() {
 # rows and columns from 0. STYLE is the cell's rendition as the terminal holds
 # it: "fg=N bg=N" with the SGR colour numbers (39 and 49 for the defaults),
 # then " bold" and " reverse" where set. The escapes of capture-pane -e carry
-# over from one line to the next, as the terminal's state does.
+# over from one line to the next, as the terminal's state does. Cells that
+# were never written (tmux leaves them out even with -N) are spaces in the
+# default rendition.
 pane_cells() {
     tm capture-pane -p -e -N -t t | perl -CS -ne '
-        BEGIN { ($fg, $bg, $bold, $rev, $row) = (39, 49, 0, 0, 0) }
+        BEGIN { ($fg, $bg, $bold, $rev, $row) = (39, 49, 0, 0, 0); $width = shift }
         chomp;
         my $col = 0;
         while (length) {
@@ -177,7 +179,8 @@ pane_cells() {
             print "$row\t$col\t$style\t$1\n";
             $col++;
         }
-        $row++;'
+        print "$row\t", $col++, "\tfg=39 bg=49\t \n" while $col < $width;
+        $row++;' "$(pane_format '#{pane_width}')"
 }
 
 # cell_styles FILE ROW FIRST LAST: the distinct styles of the cells of ROW
