@@ -75,6 +75,7 @@ as_number() { [ "$1" = Inf ] && echo 1e308 || echo "$1"; }
 cpu_pass() {
     local name=$1
     shift
+    rm -f "$WORK/report"
     start_program "$@"
     answer_intro_and_name "$name" || return 1
     send_keys Enter
@@ -185,7 +186,7 @@ fi
 if [ -n "$FAKETIME_LIB" ]; then
     # The fake day starts at midnight, so that no test runs across it; the rate
     # is adjusted until the index lies well inside the chart.
-    rate=5000
+    rate=7000
     for attempt in 1 2 3; do
         fake=("LD_PRELOAD=$FAKETIME_LIB" "FAKETIME=@2000-01-01 00:00:00 x$rate"
             FAKETIME_DONT_FAKE_MONOTONIC=1)
