@@ -71,11 +71,20 @@ check_no_test_file() {
 fresh_drive
 start_program LANG=C.UTF-8
 if disk_pass_started; then
-    if wait_for "Percent Complete" 10; then
-        [ "$(row 14)" = "$FRAME_TOP" ] && [ "$(row 15)" = "$FRAME_SCALE" ] &&
-            [[ "$(row 16)" =~ ^\ {7}\[[█_]{64}[_!]\]$ ]] && pass "disk frame of 65 cells" ||
-            fail "disk frame: '$(row 14)' '$(row 15)' '$(row 16)'"
-    fi
+    # One snapshot of the running screen, taken while the frame is up.
+    for i in $(seq 500); do
+        frame=$(capture)
+        grep -qF "Percent Complete" <<<"$frame" && break
+        grep -qF "$RUN_AGAIN" <<<"$frame" && break
+        sleep 0.02
+    done
+    [ "$(sed -n 13p <<<"$frame")" = "$(spaces 22)Benchmark now running. Please wait..." ] &&
+        pass "running notice" || fail "running notice: '$(sed -n 13p <<<"$frame")'"
+    frame_rows=$(sed -n 15,17p <<<"$frame")
+    [ "$(sed -n 1p <<<"$frame_rows")" = "$FRAME_TOP" ] &&
+        [ "$(sed -n 2p <<<"$frame_rows")" = "$FRAME_SCALE" ] &&
+        [[ "$(sed -n 3p <<<"$frame_rows")" =~ ^\ {7}\[[█_]{64}[_!]\]$ ]] &&
+        pass "disk frame of 65 cells" || fail "disk frame: $frame_rows"
     if wait_end 60 && capture | grep -qF "$RUN_AGAIN"; then
         [ "$(row 12)" = "$(spaces 61)----Hard Disk----" ] && pass "first header line" ||
             fail "first header line: '$(row 12)'"
