@@ -31,23 +31,25 @@ fail() {
 pass() { echo "ok: $*"; }
 
 # start_program [NAME=VALUE...]: runs the program in a fresh 80x25 session
-# with the given environment, under a shell with job control as a user's
-# would be. The wrapper records the terminal modes before and after, the
-# program's pid and its exit code. When the program stops (Ctrl-Z) the
-# wrapper records the modes, waits for resume_program, and brings it back
-# to the foreground.
+# with the given environment (values may hold spaces), under a shell with job
+# control as a user's would be, in PROGRAM_DIR, and with a file-size limit of
+# PROGRAM_FILE_LIMIT KB where that is set. The wrapper records the terminal
+# modes before and after, the program's pid and its exit code. When the
+# program stops (Ctrl-Z) the wrapper records the modes, waits for
+# resume_program, and brings it back to the foreground.
 start_program() {
     rm -f "$WORK"/stty.* "$WORK"/exit.code "$WORK"/pid "$WORK"/stopped "$WORK"/resume \
         "$WORK"/go "$WORK"/raw.out
     tm kill-server >/dev/null 2>&1
-    local limit=""
+    local limit="" settings=""
     [ -n "${PROGRAM_FILE_LIMIT:-}" ] && limit="ulimit -f $PROGRAM_FILE_LIMIT"
+    [ $# -gt 0 ] && settings=$(printf '%q ' "$@")
     cat >"$WORK/run.sh" <<WRAPPER
 set -m
 stty -g >"$WORK/stty.before"
 while [ ! -e "$WORK/go" ]; do sleep 0.05; done
 $limit
-sh -c 'echo \$\$ >"$WORK/pid"; exec env $(printf "%q " "$@") "$QUORVALEN_BIN"'
+sh -c 'echo \$\$ >"$WORK/pid"; exec "\$@"' sh env $settings "$QUORVALEN_BIN"
 code=\$?
 while [ \$code = 148 ]; do
     stty -g >"$WORK/stty.stopped"
