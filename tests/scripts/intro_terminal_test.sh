@@ -136,8 +136,78 @@ opening() {
         pass "$mode: no escape in the pane"
 }
 
+# next_page KEY: sends KEY at a paging prompt and waits until the pane has
+# changed and holds still; the new screen in $WORK/page.
+next_page() {
+    local before now i
+    before=$(capture)
+    send_keys "$1"
+    for i in $(seq 100); do
+        sleep 0.05
+        now=$(capture)
+        [ "$now" != "$before" ] && [ "$now" = "$(capture)" ] && break
+    done
+    echo "$now" >"$WORK/page"
+    [ "$now" != "$before" ]
+}
+page_row() { sed -n "$(($1 + 1))p" "$WORK/page"; }
+
+# blank_rows WHAT ROW...: the rows are empty.
+blank_rows() {
+    local what=$1 r
+    shift
+    for r in "$@"; do
+        [ -z "$(page_row "$r")" ] || fail "$what: row $r reads '$(page_row "$r")'"
+    done
+}
+
+# All five pages, turned with a function key and other keys that are neither
+# S nor Q; any key at the last page ends the introduction.
+all_pages() {
+    start_program LANG=C.UTF-8
+    wait_for "S to skip the rest" || { fail "pages: no first page"; return; }
+    capture >"$WORK/page"
+    local page key r
+    for page in 2 3 4 5; do
+        key=$([ $page = 2 ] && echo F1 || echo Space)
+        next_page $key || fail "pages: $key did not turn to page $page"
+        [ "$(page_row 24)" = "$PROMPT" ] || fail "pages: no prompt under page $page"
+        for r in $(seq 12 23); do
+            [ "$(page_row "$r" | wc -L)" -le 79 ] ||
+                fail "pages: page $page row $r longer than 79 characters"
+        done
+        case $page in
+        2)
+            [ "$(page_row 12)" = "$(printf '%28s' '')RESTRICTED DISTRIBUTION" ] ||
+                fail "pages: page 2 heading '$(page_row 12)'"
+            blank_rows "page 2" 11 13 19
+            ;;
+        3) blank_rows "page 3" 11 21 22 23 ;;
+        4) blank_rows "page 4" 11 23 ;;
+        5)
+            blank_rows "page 5" 11 17 19 20 21 22 23
+            [ "$(page_row 18)" = "$(printf '%37s' '')(end)" ] || fail "pages: last line '$(page_row 18)'"
+            ;;
+        esac
+        [ -n "$(page_row 12)" ] || fail "pages: page $page starts with an empty row"
+    done
+    send_keys x
+    wait_for "(26 characters maximum):" && pass "pages: five pages, then the name prompt" ||
+        fail "pages: no name prompt after the last page"
+    # A Ctrl-C during the name entry lets the entry finish; the pass that
+    # would follow ends the program with 1.
+    send_keys C-c
+    sleep 0.3
+    send_keys Enter
+    local code
+    code=$(wait_exit 10)
+    [ "$code" = 1 ] && pass "pages: Ctrl-C during the name entry ends with 1 after Enter" ||
+        fail "pages: exit code $code after Ctrl-C and Enter at the name prompt"
+}
+
 opening utf8 LANG=C.UTF-8
 opening ascii LANG=C LC_ALL=C
+all_pages
 
 if LC_ALL=C grep -q $'[\x80-\xff]' "$WORK/ascii.text"; then
     fail "ascii: bytes above 7Fh in the pane"
