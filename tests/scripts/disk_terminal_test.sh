@@ -108,8 +108,28 @@ if disk_pass_started; then
             fail "machine row: '$mine'"
         fi
         check_no_test_file "after the disk pass"
+        # "y" runs again: the drive question on a blank text area, then a
+        # CPU-only pass whose report keeps the name and drops the disk columns.
+        send_keys y
+        if wait_for "Type the hard disk drive letter"; then
+            [ -z "$(capture | sed -n 16,25p | tr -d ' \n')" ] && [ -z "$(row 11)" ] &&
+                pass "drive question again on a blank text area" ||
+                fail "text area after y: $(capture | sed -n 12,25p)"
+            send_keys Enter
+            wait_for "Perform CPU benchmark tests only? (Y, N, Q):" && send_keys y
+            if wait_for "$RUN_AGAIN" 30; then
+                [ "$(row 12)" = "$(spaces 20)System   CPU  0....1....2....3....4....5" ] &&
+                    ! capture | grep -qF "Hard Disk" && capture | grep -qE "^ {18}Disk Rig +(Inf|[0-9.]+)  ►" &&
+                    pass "CPU-only report after the disk pass, same name" ||
+                    fail "second report: $(capture | sed -n 12,21p)"
+            else
+                fail "no run-again question after the CPU-only pass"
+            fi
+        else
+            fail "y did not lead to the drive question"
+        fi
         send_keys n
-        check_exit "N after the disk pass" 0
+        check_exit "N after two passes" 0
         [ -z "$(ls -A "$DRIVE")" ] && pass "drive folder left empty" ||
             fail "drive folder holds: $(ls -A "$DRIVE")"
     else
