@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, if any is missing.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev tmux valgrind fio clang-format)
+packages=(cmake g++ make libgtest-dev libbenchmark-dev tmux valgrind fio clang-format faketime)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,6 +11,7 @@ fi
 
 TMUX_SOCKET="quorvalen-test-$$-${RANDOM}"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvalen-tmux.XXXXXX")
+PROGRAM_DIR="$WORK" # the program's current folder, its drive C
 export TERM="${TERM:-xterm}"
 [ "$TERM" = dumb ] && export TERM=xterm
 
@@ -30,18 +31,25 @@ fail() {
 pass() { echo "ok: $*"; }
 
 # start_program [NAME=VALUE...]: runs the program in a fresh 80x25 session
-# with the given environment, under a shell with job control as a user's
-# would be. The wrapper records the terminal modes before and after, the
-# program's pid and its exit code. When the program stops (Ctrl-Z) the
-# wrapper records the modes, waits for resume_program, and brings it back
-# to the foreground.
+# with the given environment (values may hold spaces), under a shell with job
+# control as a user's would be, in PROGRAM_DIR, and with a file-size limit of
+# PROGRAM_FILE_LIMIT KB where that is set. The wrapper records the terminal
+# modes before and after, the program's pid and its exit code. When the
+# program stops (Ctrl-Z) the wrapper records the modes, waits for
+# resume_program, and brings it back to the foreground.
 start_program() {
-    rm -f "$WORK"/stty.* "$WORK"/exit.code "$WORK"/pid "$WORK"/stopped "$WORK"/resume
+    rm -f "$WORK"/stty.* "$WORK"/exit.code "$WORK"/pid "$WORK"/stopped "$WORK"/resume \
+        "$WORK"/go "$WORK"/raw.out
     tm kill-server >/dev/null 2>&1
+    local limit="" settings=""
+    [ -n "${PROGRAM_FILE_LIMIT:-}" ] && limit="ulimit -f $PROGRAM_FILE_LIMIT"
+    [ $# -gt 0 ] && settings=$(printf '%q ' "$@")
     cat >"$WORK/run.sh" <<WRAPPER
 set -m
 stty -g >"$WORK/stty.before"
-sh -c 'echo \$\$ >"$WORK/pid"; exec env $* "$QUORVALEN_BIN"'
+while [ ! -e "$WORK/go" ]; do sleep 0.05; done
+$limit
+sh -c 'echo \$\$ >"$WORK/pid"; exec "\$@"' sh env $settings "$QUORVALEN_BIN"
 code=\$?
 while [ \$code = 148 ]; do
     stty -g >"$WORK/stty.stopped"
@@ -56,7 +64,10 @@ stty -g >"$WORK/stty.after"
 mv "$WORK/exit.code.part" "$WORK/exit.code"
 exec sleep 600
 WRAPPER
-    tm new-session -d -x 80 -y 25 -c "$WORK" -s t "bash --norc --noprofile '$WORK/run.sh'"
+    tm new-session -d -x 80 -y 25 -c "$PROGRAM_DIR" -s t "bash --norc --noprofile '$WORK/run.sh'"
+    # Everything the program writes to the terminal is recorded as well.
+    tm pipe-pane -t t -o "cat >>'$WORK/raw.out'"
+    : >"$WORK/go"
     local i
     for i in $(seq 100); do
         [ -s "$WORK/pid" ] && return 0
@@ -127,4 +138,119 @@ wipe_pane() {
     local tty i
     tty=$(pane_format '#{pane_tty}')
     for i in $(seq 60); do printf '\033[%d;1H\033[2K' "$i"; done >"$tty"
+}
+
+# pane_cells: one line per cell of the pane, "ROW<TAB>COL<TAB>STYLE<TAB>CHAR",
+# rows and columns from 0. STYLE is the cell's rendition as the terminal holds
+# it: "fg=N bg=N" with the SGR colour numbers (39 and 49 for the defaults),
+# then " bold" and " reverse" where set. The escapes of capture-pane -e carry
+# over from one line to the next, as the terminal's state does. Cells that
+# were never written (tmux leaves them out even with -N) are spaces in the
+# default rendition.
+pane_cells() {
+    tm capture-pane -p -e -N -t t | perl -CS -ne '
+        BEGIN { ($fg, $bg, $bold, $rev, $row) = (39, 49, 0, 0, 0); $width = shift }
+        chomp;
+        my $col = 0;
+        while (length) {
+            if (s/^\e\[([0-9;:]*)m//) {
+                my @p = split /[;:]/, $1;
+                @p = (0) unless @p;
+                while (@p) {
+                    my $n = shift @p;
+                    $n = 0 if $n eq "";
+                    if ($n == 0) { ($fg, $bg, $bold, $rev) = (39, 49, 0, 0) }
+                    elsif ($n == 1) { $bold = 1 }
+                    elsif ($n == 22) { $bold = 0 }
+                    elsif ($n == 7) { $rev = 1 }
+                    elsif ($n == 27) { $rev = 0 }
+                    elsif ($n == 38 || $n == 48) {
+                        my $kind = shift @p;
+                        my @v = $kind == 5 ? (shift @p) : splice(@p, 0, 3);
+                        my $c = join(",", $kind, @v);
+                        if ($n == 38) { $fg = $c } else { $bg = $c }
+                    }
+                    elsif (($n >= 30 && $n <= 37) || ($n >= 90 && $n <= 97) || $n == 39) { $fg = $n }
+                    elsif (($n >= 40 && $n <= 47) || ($n >= 100 && $n <= 107) || $n == 49) { $bg = $n }
+                }
+                next;
+            }
+            if (s/^\e[^m]*m?//) { print "$row\t$col\tstray-escape\t?\n"; $col++; next }
+            s/^(.)//s;
+            my $style = "fg=$fg bg=$bg" . ($bold ? " bold" : "") . ($rev ? " reverse" : "");
+            print "$row\t$col\t$style\t$1\n";
+            $col++;
+        }
+        print "$row\t", $col++, "\tfg=39 bg=49\t \n" while $col < $width;
+        $row++;' "$(pane_format '#{pane_width}')"
+}
+
+# cell_styles FILE ROW FIRST LAST: the distinct styles of the cells of ROW
+# from column FIRST to LAST in a pane_cells listing, one a line.
+cell_styles() {
+    awk -F'\t' -v r="$2" -v a="$3" -v b="$4" '$1 == r && $2 >= a && $2 <= b { print $3 }' "$1" |
+        sort -u
+}
+
+# raw_output: what the program wrote to the terminal, once the recording has
+# caught up with it.
+raw_output() {
+    local size=-1 i
+    for i in $(seq 50); do
+        [ "$(stat -c %s "$WORK/raw.out" 2>/dev/null || echo 0)" = "$size" ] && break
+        size=$(stat -c %s "$WORK/raw.out" 2>/dev/null || echo 0)
+        sleep 0.1
+    done
+    cat "$WORK/raw.out"
+}
+
+# stream_faults ascii|utf8 < BYTES: names every fault in a stream of terminal
+# output, one a line: an escape that does not begin a complete control
+# sequence (ESC [ parameters final letter), a control byte other than BEL, BS,
+# LF, CR and CAN (which the program sends on its way out, to end any sequence
+# that a signal cut short), and a byte above 7Fh (ascii) or a malformed UTF-8
+# sequence (utf8).
+stream_faults() {
+    perl -e '
+        my $mode = shift;
+        local $/;
+        my $s = <STDIN>;
+        my $at = 0;
+        while ($at < length $s) {
+            my $rest = substr($s, $at);
+            if ($rest =~ /^\e\[[0-9;?]*[A-Za-z]/) { $at += length $&; next }
+            my $b = ord substr($s, $at, 1);
+            if ($b == 0x1B) {
+                printf "stray escape at byte %d: %s\n", $at, join(" ", map { sprintf "%02X", ord } split //, substr($rest, 0, 8));
+            } elsif ($b < 0x20 && $b != 7 && $b != 8 && $b != 10 && $b != 13 && $b != 0x18) {
+                printf "control byte %02X at byte %d\n", $b, $at;
+            } elsif ($b >= 0x80) {
+                if ($mode eq "ascii") {
+                    printf "byte %02X at byte %d\n", $b, $at;
+                } elsif ($rest =~ /^(?:[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2})/) {
+                    $at += length $&;
+                    next;
+                } else {
+                    printf "malformed UTF-8 at byte %d\n", $at;
+                }
+            }
+            $at++;
+        }' "$1"
+}
+
+# row_text FILE ROW: the 80 characters of ROW in a pane_cells listing.
+row_text() {
+    awk -F'\t' -v r="$2" '$1 == r { printf "%s", $4 }' "$1"
+    echo
+}
+
+# answer_intro_and_name NAME: "S" at the first introduction page, then NAME
+# and Enter at the name prompt; returns once the drive question is shown.
+answer_intro_and_name() {
+    wait_for "S to skip the rest" || return 1
+    send_keys S
+    wait_for "(26 characters maximum):" || return 1
+    [ -n "$1" ] && send_keys -l "$1"
+    send_keys Enter
+    wait_for "Type the hard disk drive letter"
 }
