@@ -37,8 +37,8 @@ namespace {
 
 constexpr int PHASES = 5;
 // Other work on the machine shares the disk: each side runs often enough,
-// with our runs and fio's in random turns, that the medians compare the two
-// under the same conditions.
+// in alternating turns, that the medians compare the two under the same
+// conditions.
 constexpr int RUNS = 15;
 const char* const DRIVE_VARIABLE = "QUORVALEN_DRIVE_T";
 const char* const TEST_FILE_PATH = "T:$DEMO$$$.$$$";
@@ -202,36 +202,59 @@ void restore_patterns() {
     write_whole_file();
 }
 
-void ours(benchmark::State& state, int index) {
-    Phase& phase = phases[index];
-    restore_patterns();
-    for (auto _ : state) {
-        rewind_test_file();
-        random_seed = 0;
-        auto start = std::chrono::steady_clock::now();
-        phase.routine();
-        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        phase.ours_seconds.push_back(elapsed.count());
-    }
-    state.counters["direct"] = posix_direct_transfers(test_file_handle) ? 1 : 0;
+double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    size_t n = samples.size();
+    return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
-void fio(benchmark::State& state, int index) {
+// The phase as the program runs it, from a rewound file and a fresh
+// generator; returns its time in seconds.
+double time_ours(Phase& phase) {
+    rewind_test_file();
+    random_seed = 0;
+    auto start = std::chrono::steady_clock::now();
+    phase.routine();
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+// The same transfers replayed by fio; its total transfer latency in
+// seconds, or -1 when it did not run.
+double time_fio(const Phase& phase, const std::string& log_path) {
+    if (log_path.empty()) return -1;
+    std::string report = run_fio(log_path, work_directory + "/fio.json");
+    return report.empty() ? -1 : fio_transfer_seconds(report, phase.transfers[0].write);
+}
+
+// Each iteration times the phase once ourselves and once through fio, the
+// two in turn first, so that whatever else loads the disk weighs on both
+// alike. The iteration time is ours; fio's median goes into a counter.
+void compare(benchmark::State& state, int index) {
     Phase& phase = phases[index];
     std::string log_path = write_replay_log(phase, index);
-    std::string report_path = work_directory + "/fio.json";
+    restore_patterns();
+    bool ours_first = true;
     for (auto _ : state) {
-        std::string report = log_path.empty() ? "" : run_fio(log_path, report_path);
-        double seconds =
-            report.empty() ? -1 : fio_transfer_seconds(report, phase.transfers[0].write);
-        if (seconds < 0) {
+        double ours = 0, fio = 0;
+        if (ours_first) {
+            ours = time_ours(phase);
+            fio = time_fio(phase, log_path);
+        } else {
+            fio = time_fio(phase, log_path);
+            ours = time_ours(phase);
+        }
+        ours_first = !ours_first;
+        if (fio < 0) {
             state.SkipWithError("fio did not run or gave no latencies");
             return;
         }
-        state.SetIterationTime(seconds);
-        phase.fio_seconds.push_back(seconds);
+        state.SetIterationTime(ours);
+        phase.ours_seconds.push_back(ours);
+        phase.fio_seconds.push_back(fio);
     }
+    state.counters["direct"] = posix_direct_transfers(test_file_handle) ? 1 : 0;
+    state.counters["fio_median_ms"] = median(phase.fio_seconds) * 1e3;
 }
 
 bool set_up_test_file() {
@@ -268,12 +291,6 @@ void BenchPlatform::exit(int code) {
     std::exit(code);
 }
 
-double median(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    size_t n = samples.size();
-    return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-}
-
 void print_ratios() {
     std::printf("\nMedians of %d runs each\n%-32s %10s %10s %10s\n", RUNS, "phase", "ours ms",
                 "fio ms", "ours/fio");
@@ -293,30 +310,17 @@ void print_ratios() {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave); // a later flag on the command line wins
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    benchmark::Initialize(&argc, argv);
     if (!set_up_test_file()) {
         std::perror("disk_bench: cannot make the work directory");
         return 1;
     }
     plan_transfers();
     for (int i = 0; i < PHASES; ++i) {
-        std::string phase = "phase" + std::to_string(i + 1);
-        benchmark::RegisterBenchmark((phase + "/ours").c_str(), ours, i)
+        std::string name = "phase" + std::to_string(i + 1) + "/ours_and_fio";
+        benchmark::RegisterBenchmark(name.c_str(), compare, i)
             ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(RUNS)
-            ->ReportAggregatesOnly(true)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((phase + "/fio").c_str(), fio, i)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(RUNS)
-            ->ReportAggregatesOnly(true)
+            ->Iterations(RUNS)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
