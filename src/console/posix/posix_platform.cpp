@@ -26,6 +26,12 @@ constexpr int OUTPUT_FD = 1;
 constexpr int ERROR_FD = 2;
 // The longest wait of idle(): it returns earlier on input or a signal.
 constexpr int IDLE_WAIT_MS = 50;
+// While the program works, it asks for the key status thousands of times a
+// second and moves the bar in between. Changes are sent at those queries at
+// most once a display frame: faster updates cannot be seen, and a write to
+// the terminal for each tick would cost the CPU tests a measurable share of
+// their time. Every wait for a key, error text and exit sends at once.
+constexpr int64_t FRAME_NS = 16'000'000;
 
 // ---- State shared with the signal handlers ---------------------------------
 // Handlers touch only these, and only through async-signal-safe calls.
@@ -188,6 +194,13 @@ bool locale_is_utf8() {
     return utf8;
 }
 
+// The coarse clock is read without a system call.
+int64_t coarse_now_ns() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 bool same_terminal(int a, int b) {
     if (!isatty(a) || !isatty(b)) return false;
     struct stat sa, sb;
@@ -212,6 +225,7 @@ class PosixPlatform : public PosixFilePlatform {
 
   private:
     void flush_if_changed();
+    void flush_if_frame_due();
     void prepare_leave_text();
     void dump_screen_text();
     static void flush_before_wait(void* self) {
@@ -222,6 +236,7 @@ class PosixPlatform : public PosixFilePlatform {
     bool errors_on_screen_; // the error stream is that same terminal
     Presenter presenter_;
     uint32_t presented_changes_;
+    int64_t last_flush_ns_ = 0;
     KeyInput keys_;
     char last_error_byte_ = 0;
 };
@@ -269,6 +284,7 @@ void PosixPlatform::flush() {
     if (redraw_wanted.exchange(false)) presenter_invalidate(presenter_);
     presenter_frame(presenter_, video_);
     presented_changes_ = video_.changes;
+    last_flush_ns_ = coarse_now_ns();
     if (presenter_.out.empty()) return;
     screen_touched.store(true);
     write_all(OUTPUT_FD, presenter_.out.data(), presenter_.out.size());
@@ -282,8 +298,12 @@ void PosixPlatform::flush_if_changed() {
         flush();
 }
 
+void PosixPlatform::flush_if_frame_due() {
+    if (coarse_now_ns() - last_flush_ns_ >= FRAME_NS) flush_if_changed();
+}
+
 bool PosixPlatform::key_waiting() {
-    flush_if_changed();
+    flush_if_frame_due();
     return key_input_waiting(keys_);
 }
 
