@@ -13,6 +13,7 @@
 #include <iterator>
 #include <signal.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -332,6 +333,35 @@ TEST_F(PosixFilesTest, NonRegularFilesAtTheNameAreRefusedWithoutWaiting) {
         } else {
             ASSERT_EQ(unlink(path.c_str()), 0);
         }
+    }
+}
+
+// Opening a device runs its driver (a serial line raises its control lines, a
+// watchdog arms), and opening a FIFO is seen by whoever waits at its other
+// end, so a non-regular file at the name is refused before it is opened.
+// inotify reports every open of the node, so an open that touched it shows.
+TEST_F(PosixFilesTest, NonRegularFilesAtTheNameAreNotOpenedAtAll) {
+    struct Case {
+        const char* kind;
+        mode_t type;
+    };
+    const Case cases[] = {{"fifo", S_IFIFO}, {"device", S_IFCHR}};
+    for (const Case& c : cases) {
+        int made = c.type == S_IFIFO ? mkfifo(path.c_str(), 0600)
+                                     : mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3));
+        if (made != 0 && c.type == S_IFCHR) continue; // no right to make devices here
+        ASSERT_EQ(made, 0) << c.kind;
+        int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0) << std::strerror(errno);
+        ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0) << c.kind;
+        EXPECT_EQ(keep(posix_open_file(TEST_FILE, false)), NO_FILE) << c.kind;
+        EXPECT_NE(posix_system_error(), nullptr) << c.kind;
+        EXPECT_EQ(keep(posix_create_file(TEST_FILE, false)), NO_FILE) << c.kind;
+        alignas(struct inotify_event) char events[4096];
+        ssize_t got = read(watch, events, sizeof events);
+        EXPECT_EQ(got, -1) << c.kind << " was opened";
+        close(watch);
+        ASSERT_EQ(unlink(path.c_str()), 0);
     }
 }
 

@@ -6,8 +6,8 @@
 // transfers are refused the file quietly uses ordinary buffered transfers.
 //
 // The file is only ever opened as a regular file found at the name itself:
-// no symbolic link is followed, and a FIFO or device at the name is closed
-// again untouched. Opening never waits.
+// no symbolic link is followed, and a FIFO or device at the name is left
+// unopened. Opening never waits.
 #include "console/posix/posix_files.h"
 
 #include <atomic>
@@ -128,8 +128,16 @@ int free_slot() {
 }
 
 // Opens without following a link and without waiting (a FIFO would
-// otherwise wait for a writer), then insists on a regular file.
+// otherwise wait for a writer), then insists on a regular file. Something
+// other than a regular file at the name is refused before it is opened, as
+// opening a device runs its driver; the check after the open catches a
+// swap made in between.
 int open_regular(const char* path, int extra_flags, bool verify) {
+    struct stat found;
+    if (lstat(path, &found) == 0 && !S_ISREG(found.st_mode)) {
+        errno = (extra_flags & O_EXCL) != 0 ? EEXIST : EINVAL;
+        return -1;
+    }
     int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags;
     if (verify) flags |= O_DSYNC;
     int fd;
