@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/break_handling.h"
 #include "console/screen.h"
 #include "control/introduction.h"
 #include "control/program.h"
@@ -344,10 +345,16 @@ INSTANTIATE_TEST_SUITE_P(ShowIntroduction, KeyThatEndsTheProgram,
                                            QuitCase{5, 0x03, 2}));
 
 TEST_F(ShowIntroduction, BreakWhileAPromptWaitsEndsWithTwo) {
+    install_break_handler();
     s.fake.keys("a");
     s.fake.break_key();
     EXPECT_EQ(show(), 2);
     EXPECT_EQ(pages.size(), 2u);
+    // The notice went out with the cursor parked below the screen: it is not
+    // shown there and scrolls nothing, so the banner and the hint stand.
+    EXPECT_EQ(s.fake.errors, "\r\n Termination recognized. Please wait.\r\n");
+    EXPECT_EQ(s.fake.row_text(12), padded(std::string(22, ' ') + HINT));
+    expect_banner(0x74, 0x70);
 }
 
 // ---------------------------------------------------------------------------

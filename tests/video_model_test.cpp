@@ -64,6 +64,20 @@ TEST_F(VideoModelTest, TeletypeWrapsAfterColumn79AndScrollsAtTheBottom) {
     EXPECT_EQ(v.cursor_row, 24);
 }
 
+TEST_F(VideoModelTest, TeletypeBelowTheScreenShowsNothingAndScrollsNothing) {
+    video_set_cursor(v, 0, 0);
+    tty_text(v, "top");
+    video_set_cursor(v, 24, 0);
+    tty_text(v, "bottom");
+    video_set_cursor(v, 25, 0); // parked out of sight
+    tty_text(v, "\r\n note\r\n");
+    EXPECT_EQ(row_text(v, 0).substr(0, 4), "top ");
+    EXPECT_EQ(row_text(v, 24).substr(0, 7), "bottom ");
+    for (int r = 1; r < 24; ++r) EXPECT_EQ(row_text(v, r), std::string(80, ' ')) << "row " << r;
+    EXPECT_EQ(v.cursor_row, 27);
+    EXPECT_EQ(v.cursor_col, 0);
+}
+
 TEST_F(VideoModelTest, WriteCharAttrIsLinearAndKeepsTheCursor) {
     video_set_cursor(v, 4, 80); // column 80 is the first cell of the next row
     video_write_char_attr(v, 'Z', 0x70, 1);

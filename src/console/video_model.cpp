@@ -25,13 +25,15 @@ void tty_scroll(VideoModel& v) {
     video_scroll_up(v, 1, attr, 0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1);
 }
 
+// Only a line feed on the bottom row scrolls. A cursor parked below the
+// screen moves further down, where nothing is shown, and leaves the screen as
+// it stands; it stops at the last row a byte can name rather than wrap round
+// to the top.
 void tty_line_feed(VideoModel& v) {
-    if (v.cursor_row >= SCREEN_ROWS - 1) {
-        v.cursor_row = SCREEN_ROWS - 1;
+    if (v.cursor_row == SCREEN_ROWS - 1)
         tty_scroll(v);
-    } else {
+    else if (v.cursor_row < UINT8_MAX)
         ++v.cursor_row;
-    }
 }
 
 } // namespace
