@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "console/posix/key_decoder.h"
 #include "console/posix/posix_platform.h"
 
@@ -108,12 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "b",
                 {'b'}},
         KeyCase{"NUL dropped", std::string("\0c", 2), {'c'}}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) {
-        std::string name;
-        for (const char* s = info.param.name; *s; ++s)
-            name += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return case_name(info.param.name); });
 
 struct TimeoutCase {
     const char* name;
@@ -140,10 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Timeouts,
                                            TimeoutCase{"SS3 begun", "\x1bO", {}},
                                            TimeoutCase{"half a character", "\xE2\x96", {}}),
                          [](const ::testing::TestParamInfo<TimeoutCase>& info) {
-                             std::string name;
-                             for (const char* s = info.param.name; *s; ++s)
-                                 name += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-                             return name;
+                             return case_name(info.param.name);
                          });
 
 TEST(KeyDecoder, NothingPendingAfterCompleteKeys) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
+#include "case_name.h"
 #include "console/platform.h"
 #include "fake_platform.h"
 
@@ -51,12 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x01"
                  "a\x1b\r",
                  255, "a", "a\r\n", 0}),
-    [](const ::testing::TestParamInfo<LineCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-        return name;
-    });
+    [](const ::testing::TestParamInfo<LineCase>& info) { return case_name(info.param.what); });
 
 TEST(LineInputKeys, SpecialKeyIsIgnoredWithItsScanCode) {
     FakeSession s;

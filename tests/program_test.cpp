@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "console/break_handling.h"
 #include "console/screen.h"
 #include "control/program.h"
@@ -110,12 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FakePlatform& f) { script_cpu_pass(f), break_after_blocks(f, 10); }, 1},
         ExitCase{"a break during the disk benchmark",
                  [](FakePlatform& f) { script_disk_pass(f), break_after_blocks(f, 30); }, 1}),
-    [](const ::testing::TestParamInfo<ExitCase>& info) {
-        std::string name;
-        for (const char* c = info.param.where; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return case_name(info.param.where); });
 
 TEST(Program, NameEntryRunsOnAfterABreakAndThePassStartEndsTheProgram) {
     FakeSession s;
