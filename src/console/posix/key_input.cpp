@@ -16,13 +16,6 @@ constexpr int64_t ESCAPE_WAIT_NS = 40'000'000;
 // loop costs a clock read and no system call.
 constexpr int64_t POLL_INTERVAL_NS = 1'000'000;
 
-// The coarse clock is read without a system call.
-int64_t coarse_now_ns() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 void push(KeyInput& in, const KeyCodes& codes) {
     for (int i = 0; i < codes.count; ++i) {
         if (in.queue_count == KEY_QUEUE_ROOM) return; // a flood of type-ahead: the rest is lost
@@ -90,6 +83,13 @@ int wait_limit(const KeyInput& in, int timeout_ms) {
 }
 
 } // namespace
+
+// The coarse clock is read without a system call.
+int64_t coarse_now_ns() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 void key_input_init(KeyInput& in, int fd, void (*deliver_break)(), void (*before_wait)(void*),
                     void* context) {

@@ -30,6 +30,10 @@ struct KeyInput {
     bool break_sent; // the end of input has been delivered as a break
 };
 
+// Monotonic nanoseconds from the coarse clock, which costs no system call:
+// cheap enough to read on every key-status query.
+int64_t coarse_now_ns();
+
 void key_input_init(KeyInput& in, int fd, void (*deliver_break)(),
                     void (*before_wait)(void*) = nullptr, void* context = nullptr);
 // True when a key waits; the key stays queued. Cheap: between looks at the

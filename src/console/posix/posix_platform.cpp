@@ -194,13 +194,6 @@ bool locale_is_utf8() {
     return utf8;
 }
 
-// The coarse clock is read without a system call.
-int64_t coarse_now_ns() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 bool same_terminal(int a, int b) {
     if (!isatty(a) || !isatty(b)) return false;
     struct stat sa, sb;
