@@ -9,7 +9,7 @@
 #include "control/dialogue.h"
 #include "control/program.h"
 #include "control/prompts.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 #include "test_helpers.h"
 
 namespace {
