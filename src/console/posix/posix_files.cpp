@@ -80,16 +80,15 @@ int create_error(const char* path, int error) {
     return error == EEXIST && after_failed_open ? failed_open.error : error;
 }
 
-// Signals whose handlers delete open files are held back while the table of
-// open files changes, so that a file never exists without its entry.
+// Signals, whose handlers delete open files, are held back while the table
+// of open files changes, so that a file never exists without its entry. The
+// faults of the code itself cannot wait and are not held.
 class TableChangeGuard {
   public:
     TableChangeGuard() {
         sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        sigaddset(&held, SIGINT);
+        sigfillset(&held);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&held, fault);
         pthread_sigmask(SIG_BLOCK, &held, &previous_);
     }
     ~TableChangeGuard() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
