@@ -279,12 +279,20 @@ TEST(Program, CtrlCTypedAheadEndsWithTwo) {
     EXPECT_EQ(run(s.fake), 2);
 }
 
+// Verify, break checking and the hook, in this order, before anything is
+// written; a break during the introduction then reaches the hook.
 TEST(Program, InstallsTheBreakHookFirst) {
     FakeSession s;
     s.fake.keys("Q");
     run(s.fake);
     EXPECT_TRUE(s.fake.verify_on);
     EXPECT_TRUE(s.fake.break_checking_on);
+    std::string order;
+    for (const auto& call : s.fake.setup_calls) {
+        order += call.what;
+        EXPECT_EQ(call.console_bytes, 0u) << call.what << " came after output";
+    }
+    EXPECT_EQ(order, "VBH");
 }
 
 // ask_key on its own.
