@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
@@ -46,8 +47,10 @@ int status_of_child(int sig, Ending ending, const std::string& directory) {
         if (posix_create_file("T:$DEMO$$$.$$$", false) == NO_FILE) _exit(90);
         start_terminal_signals();
         if (ending == Ending::Crash) {
-            volatile int* nowhere = nullptr;
-            *nowhere = 1;
+            // An address in the unmapped first page (not null, which the
+            // undefined-behaviour checks of a sanitizer build would stop at).
+            volatile uintptr_t unmapped = 64;
+            *reinterpret_cast<volatile int*>(unmapped) = 1;
         }
         char byte = 1;
         if (write(ready[1], &byte, 1) != 1) _exit(91);
