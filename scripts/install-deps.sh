@@ -2,7 +2,8 @@
 # Installs the Debian packages of the named sets, if any is missing:
 #   build  what building and running the program need (compiler, CMake, make)
 #   test   the build set and everything the tests and benchmarks need
-# Usage: install-deps.sh build|test...   (no set named means test)
+#   screenshots  what scripts/take-screenshots.sh needs besides the build set
+# Usage: install-deps.sh build|test|screenshots...   (no set named means test)
 # Works as root, or as a user who may sudo.
 set -euo pipefail
 
@@ -20,9 +21,14 @@ test_packages=(
     # the package test: dpkg-shlibdeps, the package checker, the man page check
     dpkg-dev lintian groff-base man-db
 )
+# A headless X server, a terminal emulator with a fixed font, tmux to drive
+# the program inside it, a slowed clock for a CPU report with bars, and a
+# window grabber.
+screenshot_packages=(xvfb xterm xfonts-base tmux faketime xdotool imagemagick)
+
 # The DOS build compiles for 32-bit x86 as well, which needs the multilib
 # runtime where the machine is a 64-bit x86 one.
-[ "$(dpkg --print-architecture)" = amd64 ] && test_packages+=(g++-multilib)
+if [ "$(dpkg --print-architecture)" = amd64 ]; then test_packages+=(g++-multilib); fi
 
 [ $# -gt 0 ] || set -- test
 packages=()
@@ -30,8 +36,9 @@ for set_name in "$@"; do
     case $set_name in
     build) packages+=("${build_packages[@]}") ;;
     test) packages+=("${test_packages[@]}") ;;
+    screenshots) packages+=("${screenshot_packages[@]}") ;;
     *)
-        echo "usage: $0 build|test..." >&2
+        echo "usage: $0 build|test|screenshots..." >&2
         exit 2
         ;;
     esac
