@@ -22,7 +22,7 @@ test_packages=(
     dpkg-dev lintian groff-base man-db
 )
 # A headless X server, a terminal emulator with a fixed font, tmux to drive
-# the program inside it, a slowed clock for a CPU report with bars, and a
+# the program inside it, a sped-up clock for a CPU report with bars, and a
 # window grabber.
 screenshot_packages=(xvfb xterm xfonts-base tmux faketime xdotool imagemagick)
 

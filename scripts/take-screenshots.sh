@@ -7,7 +7,7 @@
 #   drive-question.png the drive question
 #   running.png        the percent-complete bar during the disk tests
 #   disk-report.png    the report of a pass with the disk tests
-#   cpu-report.png     the report of a CPU-only pass, with the clock slowed by
+#   cpu-report.png     the report of a CPU-only pass, with the clock sped up by
 #                      libfaketime so that the bar lies within the chart
 # The disk tests run on drive C, a folder under the build folder (so on the
 # disk that holds it, not a tmpfs). Not part of the tests; run it again
@@ -183,7 +183,7 @@ wait_for "$RUN_AGAIN" 300
 shot disk-report
 keys n
 
-# --- A CPU-only pass with the clock slowed ---------------------------------------------
+# --- A CPU-only pass with the clock sped up ------------------------------------------
 # A machine of today runs the CPU tests within one tick of the 10 ms clock; a
 # faster fake clock brings the index into the chart. The rate is adjusted
 # until the index lies well inside it.
