@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything (configuring on first use) and runs every test.
+# Installs what building, the tests and the benchmarks need.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
+scripts/install-deps.sh test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVALEN_TESTS=ON -DQUORVALEN_BENCH=ON
+cmake --build build -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cd build
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"

@@ -1,17 +1,64 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, if any is missing.
+# Installs the Debian packages of the named sets, if any is missing:
+#   build  what building and running the program need (compiler, CMake, make)
+#   test   the build set and everything the tests and benchmarks need
+#   screenshots  what scripts/take-screenshots.sh needs besides the build set
+# Usage: install-deps.sh build|test|screenshots...   (no set named means test)
+# Works as root, or as a user who may sudo.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev tmux valgrind fio clang-format faketime)
+build_packages=(cmake g++ make)
+test_packages=(
+    "${build_packages[@]}"
+    # unit tests and benchmarks
+    libgtest-dev libbenchmark-dev
+    # the terminal, kernel and disk tests
+    tmux valgrind fio faketime
+    # the format check of CI
+    clang-format
+    # the DOS build and its emulator tests
+    clang lld dosbox xvfb xauth xdotool
+    # the package test: dpkg-shlibdeps, the package checker, the man page check
+    dpkg-dev lintian groff-base man-db
+)
+# A headless X server, a terminal emulator with a fixed font, tmux to drive
+# the program inside it, a sped-up clock for a CPU report with bars, and a
+# window grabber.
+screenshot_packages=(xvfb xterm xfonts-base tmux faketime xdotool imagemagick)
+
+# The DOS build compiles for 32-bit x86 as well, which needs the multilib
+# runtime where the machine is a 64-bit x86 one.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then test_packages+=(g++-multilib); fi
+
+[ $# -gt 0 ] || set -- test
+packages=()
+for set_name in "$@"; do
+    case $set_name in
+    build) packages+=("${build_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}") ;;
+    screenshots) packages+=("${screenshot_packages[@]}") ;;
+    *)
+        echo "usage: $0 build|test|screenshots..." >&2
+        exit 2
+        ;;
+    esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# Each package once, in the order first named.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        env DEBIAN_FRONTEND=noninteractive "$@"
+    else
+        sudo env DEBIAN_FRONTEND=noninteractive "$@"
+    fi
+}
+as_root apt-get update -q
+as_root apt-get install -y -q --no-install-recommends "${missing[@]}"

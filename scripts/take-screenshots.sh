@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# Takes the pictures of the README: runs the program in xterm (80x25 cells, the
+# 9x18 fixed font, the 16 PC colours) on a headless X server of its own, drives
+# it through tmux inside the xterm, and saves PNG screenshots of the xterm
+# window in docs/screenshots/:
+#   banner.png         the banner with the first introduction page
+#   drive-question.png the drive question
+#   running.png        the percent-complete bar during the disk tests
+#   disk-report.png    the report of a pass with the disk tests
+#   cpu-report.png     the report of a CPU-only pass, with the clock sped up by
+#                      libfaketime so that the bar lies within the chart
+# The disk tests run on drive C, a folder under the build folder (so on the
+# disk that holds it, not a tmpfs). Not part of the tests; run it again
+# whenever the screens change. Installs what it needs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+OUT="$ROOT/docs/screenshots"
+
+scripts/install-deps.sh build screenshots
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target quorvalen >/dev/null
+BIN="$ROOT/build/quorvalen"
+
+WORK=$(mktemp -d "$ROOT/build/screenshots.XXXXXX")
+DRIVE="$WORK/drive-c"
+mkdir -p "$DRIVE" "$OUT"
+SOCKET="quorvalen-shots-$$"
+FONT='-misc-fixed-medium-r-normal--18-120-100-100-c-90-iso10646-1'
+BOLD_FONT='-misc-fixed-bold-r-normal--18-120-100-100-c-90-iso10646-1'
+NAME="Workstation"
+RUN_AGAIN="Would you like to run the benchmark again? (Y,N,Q):"
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE NO_COLOR
+
+xvfb_pid="" xterm_pid=""
+cleanup() {
+    tmux -L "$SOCKET" kill-server >/dev/null 2>&1 || true
+    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+die() {
+    echo "take-screenshots: $*" >&2
+    echo "--- the screen:" >&2
+    tm capture-pane -p -t shot >&2 || true
+    exit 1
+}
+
+# --- The X server and the terminal ------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+done
+[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }
+export DISPLAY=":$(head -1 "$WORK/display")"
+
+tm() { tmux -L "$SOCKET" -f "$WORK/tmux.conf" "$@"; }
+cat >"$WORK/tmux.conf" <<'CONF'
+set -g status off
+set -g default-terminal screen-256color
+set -g escape-time 0
+set -g remain-on-exit on
+CONF
+
+# run_program [NAME=VALUE...]: (re)starts the program in the session, in the
+# drive folder, with the given environment. Its parent is a perl that waits
+# for it to end and does not see it stop, so that tmux, which wakes a pane's
+# process that stops, leaves it stopped for a picture of the running screen.
+run_program() {
+    local command settings=""
+    [ $# -gt 0 ] && settings=$(printf '%q ' "$@")
+    command="cd $(printf '%q' "$DRIVE") && exec perl -e 'exit(system(@ARGV) >> 8)' env $settings$(printf '%q' "$BIN")"
+    if tm has-session -t shot 2>/dev/null; then
+        tm respawn-pane -k -t shot "$command"
+    else
+        tm new-session -d -s shot -x 80 -y 25 "$command"
+    fi
+}
+
+# wait_for TEXT [SECONDS]: until the screen shows TEXT.
+wait_for() {
+    local i
+    for i in $(seq $((${2:-15} * 10))); do
+        tm capture-pane -p -t shot | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    die "no '$1' on the screen"
+}
+keys() { tm send-keys -t shot "$@"; }
+
+# The xterm shows the session, with the PC's 16 colours in the order of the
+# terminal's colour numbers (black, red, green, yellow, blue, magenta, cyan,
+# white, then the bright ones): the PC's brown is colour 3.
+palette=(000000 AA0000 00AA00 AA5500 0000AA AA00AA 00AAAA AAAAAA
+    555555 FF5555 55FF55 FFFF55 5555FF FF55FF 55FFFF FFFFFF)
+resources=()
+for i in "${!palette[@]}"; do resources+=(-xrm "XTerm*color$i: #${palette[$i]}"); done
+
+run_program
+xterm -geometry 80x25+0+0 -fn "$FONT" -fb "$BOLD_FONT" -u8 -b 0 -bw 0 +sb -bg black -fg '#AAAAAA' \
+    -title quorvalen-screenshot "${resources[@]}" -xrm 'XTerm*cursorBlink: false' \
+    -xrm 'XTerm*boldColors: false' -e tmux -L "$SOCKET" -f "$WORK/tmux.conf" attach -t shot \
+    2>"$WORK/xterm.log" &
+xterm_pid=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --limit 1 --name quorvalen-screenshot 2>/dev/null || true)
+    [ -n "$window" ] && break
+    kill -0 "$xterm_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$window" ] || { cat "$WORK/xterm.log" >&2; die "the xterm did not start"; }
+for _ in $(seq 50); do
+    [ "$(tm list-clients -t shot 2>/dev/null | wc -l)" -gt 0 ] && break
+    sleep 0.1
+done
+[ "$(tm display-message -p -t shot '#{window_width}x#{window_height}')" = 80x25 ] ||
+    die "the xterm is not 80x25: $(tm display-message -p -t shot '#{window_width}x#{window_height}')"
+
+# shot NAME: a PNG of the xterm window, once the xterm has drawn what the
+# session shows.
+shot() {
+    sleep 1
+    kill -0 "$xterm_pid" 2>/dev/null || die "the xterm has gone"
+    timeout 30 import -window "$window" -strip "$WORK/$1.png"
+    convert "$WORK/$1.png" -strip -define png:compression-level=9 "$OUT/$1.png"
+    echo "docs/screenshots/$1.png: $(identify -format '%wx%h' "$OUT/$1.png"), $(stat -c %s "$OUT/$1.png") bytes"
+}
+
+# --- A pass with the disk tests -------------------------------------------------------
+wait_for "S to skip the rest"
+shot banner
+keys S
+wait_for "(26 characters maximum):"
+keys -l "$NAME"
+keys Enter
+wait_for "Type the hard disk drive letter"
+shot drive-question
+keys c
+wait_for "Run hard disk benchmarks using drive C? (Y, N, Q):"
+# The bar well into the disk tests (the CPU tests fill 24 of its cells, each
+# disk phase 8). A disk pass may take well under a second, so from the "Y" on
+# the program runs in short slices between stops until the bar is far enough
+# for the picture. The bar is two rows below "Percent Complete".
+bar_blocks() {
+    awk '/Percent Complete/ { bar = NR + 2 } NR == bar { print gsub("█", ""); exit }' <<<"$1"
+}
+program=$(pgrep -P "$(tm display-message -p -t shot '#{pane_pid}')")
+kill -STOP "$program"
+keys y
+caught=""
+for _ in $(seq 3000); do
+    kill -CONT "$program"
+    kill -STOP "$program"
+    sleep 0.05 # tmux takes in what the program wrote before it stopped
+    screen=$(tm capture-pane -p -t shot)
+    grep -qF "$RUN_AGAIN" <<<"$screen" && break
+    blocks=$(bar_blocks "$screen")
+    if [ "${blocks:-0}" -ge 32 ]; then
+        shot running
+        caught=1
+        break
+    fi
+done
+kill -CONT "$program"
+[ -n "$caught" ] || die "the disk tests ended before the bar was caught running"
+wait_for "$RUN_AGAIN" 300
+
+# The stops counted in that pass's times, so the report comes from another.
+keys y
+wait_for "Type the hard disk drive letter"
+keys c
+wait_for "Run hard disk benchmarks using drive C? (Y, N, Q):"
+keys y
+sleep 1
+wait_for "$RUN_AGAIN" 300
+shot disk-report
+keys n
+
+# --- A CPU-only pass with the clock sped up ------------------------------------------
+# A machine of today runs the CPU tests within one tick of the 10 ms clock; a
+# faster fake clock brings the index into the chart. The rate is adjusted
+# until the index lies well inside it.
+faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -1)
+rate=7000
+for attempt in 1 2 3 4 5; do
+    run_program "LD_PRELOAD=$faketime_lib" "FAKETIME=@2000-01-01 00:00:00 x$rate" \
+        FAKETIME_DONT_FAKE_MONOTONIC=1
+    wait_for "S to skip the rest"
+    keys S
+    wait_for "(26 characters maximum):"
+    keys -l "$NAME"
+    keys Enter
+    wait_for "Type the hard disk drive letter"
+    keys Enter
+    wait_for "Perform CPU benchmark tests only? (Y, N, Q):"
+    keys y
+    wait_for "$RUN_AGAIN" 60
+    index=$(tm capture-pane -p -t shot | awk -v n="$NAME" 'substr($0, 1, 26) ~ n"$" { print $2 }')
+    echo "CPU index $index at a clock rate of $rate"
+    if [ "$index" != Inf ] && awk -v i="$index" 'BEGIN { exit !(i >= 1.5 && i <= 4.5) }'; then
+        shot cpu-report
+        keys n
+        exit 0
+    fi
+    if [ "$index" = Inf ] || ! awk -v i="$index" 'BEGIN { exit !(i > 0) }'; then
+        rate=$((rate * 4))
+    else
+        rate=$(awk -v r="$rate" -v i="$index" 'BEGIN { printf "%d", r * i / 3 + 1 }')
+    fi
+done
+die "no CPU index within the chart after $attempt clock rates"
