@@ -18,7 +18,7 @@ fail() {
 allowed_prefixes() {
     case "$1" in
     src/console/posix/*) echo "console/" ;;
-    src/console/dos/*) echo "console/" ;;
+    src/console/dos/*) echo "console/ runtime/" ;; # and the DOS runtime it runs on (dos/runtime/)
     src/console/*) echo "console/" ;;
     src/cpu/*) echo "console/ cpu/" ;;
     src/disk/*) echo "console/ cpu/ disk/" ;;
