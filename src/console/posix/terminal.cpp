@@ -102,11 +102,11 @@ void Terminal::flush_if_frame_due() {
 bool Terminal::key_waiting() {
     flush_if_frame_due();
     uint8_t code;
-    while (key_input_waiting(keys_) && key_input_peek(keys_, code) && code == KEY_CTRL_C) {
+    while (key_input_waiting(keys_)) {
+        if (key_input_peek(keys_, code) && code != KEY_CTRL_C) return true;
         key_input_take(keys_, code);
         deliver_break_();
     }
-    if (key_input_waiting(keys_)) return true;
     if (!key_input_ended(keys_)) return false;
     deliver_end_of_input();
     return true;
