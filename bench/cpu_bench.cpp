@@ -27,37 +27,40 @@
 #include <string>
 #include <vector>
 
+#include "console/key_codes.h"
+#include "console/model_screen.h"
 #include "console/platform.h"
-#include "console/posix/posix_platform.h"
-#include "console/screen_platform.h"
 #include "cpu/cpu_tests.h"
 
 namespace {
 
-// A platform with the screen in memory and no input. The drivers use only
-// put_char and key_waiting; the other services answer as a system without
-// keys, drives or files would.
-class QuietPlatform : public ScreenPlatform {
+// Parts of a platform with the screen in memory and no input. The drivers
+// use only put_char and key_waiting; the other services answer as a system
+// without keys, drives or files would.
+class QuietKeyboard : public KeyboardPart {
   public:
-    QuietPlatform() : ScreenPlatform(false) {}
-
-    void write_error(const char*, size_t) override {}
-    int read_key() override { return 0x03; }
+    int read_key() override { return KEY_CTRL_C; }
     bool key_waiting() override { return false; }
     void idle() override {}
-    ClockReading read_clock() override {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        std::tm local{};
-        localtime_r(&now.tv_sec, &local);
-        return ClockReading{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-                            static_cast<uint8_t>(local.tm_sec),
-                            static_cast<uint8_t>(now.tv_nsec / 10'000'000)};
+    int read_line(char* line, int) override {
+        line[0] = '\0';
+        return 0;
     }
+};
+
+// The same, but every key-status query asks standard input with poll(2).
+class PollingKeyboard : public QuietKeyboard {
+  public:
+    bool key_waiting() override {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        return ::poll(&input, 1, 0) > 0;
+    }
+};
+
+class NoFiles : public FilesPart {
+  public:
     DriveSpace free_space(int) override { return DriveSpace{NO_SUCH_DRIVE, 0, 0}; }
     void set_verify(bool) override {}
-    void set_break_checking(bool) override {}
-    void set_break_handler(BreakHandler) override {}
     int16_t open_file(const char*) override { return NO_FILE; }
     int16_t create_file(const char*) override { return NO_FILE; }
     int32_t seek_file(int16_t, int32_t) override { return -1; }
@@ -68,24 +71,36 @@ class QuietPlatform : public ScreenPlatform {
     const char* system_error() override { return nullptr; }
     void* allocate(size_t) override { return nullptr; }
     void release(void*) override {}
+};
+
+class QuietSystem : public SystemPart {
+  public:
+    void write_error(const char*, size_t) override {}
+    ClockReading read_clock() override {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::tm local{};
+        localtime_r(&now.tv_sec, &local);
+        return ClockReading{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                            static_cast<uint8_t>(local.tm_sec),
+                            static_cast<uint8_t>(now.tv_nsec / 10'000'000)};
+    }
+    void set_break_checking(bool) override {}
+    void set_break_handler(BreakHandler) override {}
     [[noreturn]] void exit(int code) override { std::exit(code); }
 };
 
-// The same, but every key-status query asks standard input with poll(2).
-class PollingPlatform : public QuietPlatform {
-  public:
-    bool key_waiting() override {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        return ::poll(&input, 1, 0) > 0;
-    }
-};
-
-QuietPlatform quiet_platform;
-PollingPlatform polling_platform;
+ModelScreen quiet_screen(false);
+QuietKeyboard quiet_keyboard;
+PollingKeyboard polling_keyboard;
+NoFiles no_files;
+QuietSystem quiet_system;
+Platform quiet_platform{&quiet_screen, &quiet_keyboard, &no_files, &quiet_system};
+Platform polling_platform{&quiet_screen, &polling_keyboard, &no_files, &quiet_system};
 
 // The terminal platform starts (raw mode, full screen) at its first use.
 Platform* terminal_platform() {
-    static Platform* started = &start_posix_platform();
+    static Platform* started = &start_platform();
     return started;
 }
 

@@ -26,7 +26,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/posix/posix_file_platform.h"
+#include "console/key_codes.h"
+#include "console/model_screen.h"
+#include "console/posix/posix_files_part.h"
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
 #include "disk/test_file.h"
@@ -45,14 +47,9 @@ const char* const TEST_FILE_PATH = "T:$DEMO$$$.$$$";
 
 // The program's own services, with the files on the real file system and
 // no terminal: the screen is only modelled, no key ever waits.
-class BenchPlatform : public PosixFilePlatform {
+class BenchKeyboard : public KeyboardPart {
   public:
-    BenchPlatform() : PosixFilePlatform(false) {}
-
-    void write_error(const char* bytes, size_t count) override {
-        std::fwrite(bytes, 1, count, stderr);
-    }
-    int read_key() override { return 0x03; }
+    int read_key() override { return KEY_CTRL_C; }
     // A zero-wait poll of standard input, the cost of the terminal's key query.
     bool key_waiting() override {
         pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -60,13 +57,28 @@ class BenchPlatform : public PosixFilePlatform {
         return false;
     }
     void idle() override {}
+    int read_line(char* line, int) override {
+        line[0] = '\0';
+        return 0;
+    }
+};
+
+class BenchSystem : public SystemPart {
+  public:
+    void write_error(const char* bytes, size_t count) override {
+        std::fwrite(bytes, 1, count, stderr);
+    }
     ClockReading read_clock() override { return ClockReading{12, 0, 0, 0}; }
     void set_break_checking(bool) override {}
     void set_break_handler(BreakHandler) override {}
     [[noreturn]] void exit(int code) override;
 };
 
-BenchPlatform bench_platform;
+ModelScreen bench_screen(false);
+BenchKeyboard bench_keyboard;
+PosixFilesPart bench_files;
+BenchSystem bench_system;
+Platform bench_platform{&bench_screen, &bench_keyboard, &bench_files, &bench_system};
 std::string work_directory;
 std::string test_file;
 
@@ -285,7 +297,7 @@ void tear_down_test_file() {
 }
 
 // The disk code has already removed the test file when it ends the run.
-void BenchPlatform::exit(int code) {
+void BenchSystem::exit(int code) {
     std::fprintf(stderr, "disk_bench: the disk run failed (exit code %d)\n", code);
     tear_down_test_file();
     std::exit(code);

@@ -12,14 +12,12 @@
 
 namespace {
 
-void no_break() {}
-
 struct IdlePipe {
     int fds[2];
     KeyInput in;
     IdlePipe() {
         if (pipe(fds) != 0) fds[0] = fds[1] = -1;
-        key_input_init(in, fds[0], no_break);
+        key_input_init(in, fds[0]);
     }
     ~IdlePipe() {
         close(fds[0]);

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "console/break_handling.h"
+#include "console/key_codes.h"
 #include "cpu/cpu_benchmark.h"
 #include "cpu/cpu_tests.h"
 #include "fake_platform.h"
 
 namespace {
 
-constexpr uint8_t FULL_BLOCK = 0xDB;
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 // Polls of one complete benchmark: one before each test, one per iteration,
@@ -36,15 +36,31 @@ std::vector<int32_t> readings_for(int32_t fib_ms, int32_t fill_ms, int32_t sieve
     return readings;
 }
 
+// The three tests with kernels that count their runs instead of working:
+// the same driver loop, iterations and ticks as the program's.
+long counted_kernel_runs = 0;
+void counting_kernel() {
+    ++counted_kernel_runs;
+}
+void counted_fib_test() {
+    run_cpu_test(FIB_ITERATIONS, counting_kernel);
+}
+void counted_fill_test() {
+    run_cpu_test(FILL_ITERATIONS, counting_kernel);
+}
+void counted_sieve_test() {
+    run_cpu_test(SIEVE_ITERATIONS, counting_kernel);
+}
+constexpr CpuTestRoutines COUNTED_TESTS{counted_fib_test, counted_fill_test, counted_sieve_test};
+
 class CpuBenchmarkTest : public testing::Test {
   protected:
     void SetUp() override {
         install_break_handler();
-        runs_before = cpu_kernel_runs;
+        counted_kernel_runs = 0;
     }
-    long kernel_runs() const { return cpu_kernel_runs - runs_before; }
+    long kernel_runs() const { return counted_kernel_runs; }
     FakeSession s;
-    long runs_before = 0;
 };
 
 struct IndexCase {
@@ -65,7 +81,14 @@ TEST_P(CpuIndexTest, IsTheMeanOfTheThreeSpeedRatios) {
     EXPECT_EQ(cpu_index, c.expected);
     EXPECT_EQ(s.fake.clock_reads(), 9);
     EXPECT_EQ(s.fake.count_char(FULL_BLOCK), 24);
+    EXPECT_EQ(s.fake.polls(), ALL_POLLS);
+}
+
+TEST_F(CpuBenchmarkTest, RunsEveryKernelOfTheThreeTests) {
+    s.fake.clock_readings(readings_for(31060, 30500, 30120));
+    run_cpu_benchmark_of(COUNTED_TESTS);
     EXPECT_EQ(kernel_runs(), 12 + 410 + 76);
+    EXPECT_EQ(cpu_index, 1.0);
     EXPECT_EQ(s.fake.polls(), ALL_POLLS);
 }
 
@@ -132,7 +155,7 @@ TEST_P(CpuTerminationTest, LeavesNoIndexAndStartsNoLaterTest) {
     // Times that would give an index of 1.0 without the break.
     s.fake.clock_readings(readings_for(31060, 30500, 30120));
     s.fake.break_at_poll(c.poll);
-    run_cpu_benchmark();
+    run_cpu_benchmark_of(COUNTED_TESTS);
     EXPECT_EQ(cpu_index, 0.0);
     EXPECT_EQ(s.fake.count_char(FULL_BLOCK), c.blocks);
     EXPECT_EQ(kernel_runs(), c.kernel_runs);

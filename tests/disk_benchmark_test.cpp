@@ -18,14 +18,10 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 class DiskBenchmarkTest : public testing::Test {
   protected:
     void SetUp() override {
-        reset_test_file_state();
         install_break_handler();
         test_file_path[0] = 'C';
     }
-    void TearDown() override {
-        remove_test_file();
-        test_file_path[0] = '?';
-    }
+    void TearDown() override { remove_test_file(); }
     int blocks() const { return blocks_in(s.fake.console); }
     // A break at the first poll at which the bar holds this many blocks.
     void break_after_blocks(int count) {

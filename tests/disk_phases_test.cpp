@@ -14,10 +14,7 @@ namespace {
 
 class DiskPhasesTest : public testing::Test {
   protected:
-    void SetUp() override {
-        reset_test_file_state();
-        install_break_handler();
-    }
+    void SetUp() override { install_break_handler(); }
     void TearDown() override { remove_test_file(); }
 
     // The file as a finished first phase leaves it, open and at sector 0,

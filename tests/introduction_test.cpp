@@ -11,6 +11,7 @@
 #include "control/program.h"
 #include "fake_platform.h"
 #include "golden_screens.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ const std::string PROMPT =
     " ----- Q to quit program, S to skip the rest, any other key to continue -----";
 const char* HINT = "Use ``cls'' to clear the screen.";
 constexpr int VERSION_FIELD = 36;
-
-int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 std::string padded(const std::string& text) {
     return text + std::string(80 - text.size(), ' ');

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
 #include "console/posix/key_decoder.h"
 #include "console/posix/posix_platform.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -88,11 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"End tilde", "\x1b[4~", special(0x4F)},
         KeyCase{"Home rxvt", "\x1b[7~", special(0x47)}, KeyCase{"PgUp", "\x1b[5~", special(0x49)},
         KeyCase{"PgDn", "\x1b[6~", special(0x51)}, KeyCase{"Ins", "\x1b[2~", special(0x52)},
-        KeyCase{"Del", "\x1b[3~", special(0x53)},
-        KeyCase{"unknown tilde key swallowed", "\x1b[99~x", {'x'}},
-        KeyCase{"Shift-Tab swallowed", "\x1b[Zy", {'y'}},
-        KeyCase{"unknown SS3 swallowed", "\x1bOMz", {'z'}},
-        KeyCase{"over-long sequence swallowed", "\x1b[1;2;3;4;5;6;7;8;9;10;11~q", {'q'}},
+        KeyCase{"Del", "\x1b[3~", special(0x53)}, KeyCase{"F11", "\x1b[23~", special(0x85)},
+        KeyCase{"F12", "\x1b[24~", special(0x86)}, KeyCase{"Shift-Tab", "\x1b[Zy", {0, 0x0F, 'y'}},
+        // Keys the PC does not have are still special keys, of no PC scan code.
+        KeyCase{"unknown tilde key", "\x1b[99~x", {0, 0xFF, 'x'}},
+        KeyCase{"keypad 5", "\x1b[E", special(0xFF)},
+        KeyCase{"keypad 5 of the Linux console", "\x1b[G", special(0xFF)},
+        KeyCase{"unknown SS3 key", "\x1bOMz", {0, 0xFF, 'z'}},
+        KeyCase{"unknown Linux console key", "\x1b[[Z", special(0xFF)},
+        KeyCase{"over-long sequence", "\x1b[1;2;3;4;5;6;7;8;9;10;11~q", {0, 0xFF, 'q'}},
         KeyCase{"Esc then a letter", "\x1bx", {0x1B, 'x'}},
         KeyCase{"Esc then a key", "\x1b\x1b[A", {0x1B, 0, 0x48}},
         KeyCase{"e acute", "\xC3\xA9", {0x82}}, KeyCase{"u umlaut", "\xC3\xBC", {0x81}},

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "case_name.h"
 #include "console/platform.h"
 #include "fake_platform.h"
+#include "test_helpers.h"
 
 namespace {
 

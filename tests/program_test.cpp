@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
 #include "console/break_handling.h"
 #include "console/screen.h"
+#include "control/dialogue.h"
 #include "control/program.h"
 #include "fake_platform.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -17,17 +18,10 @@ const char* RUNNING = "Benchmark now running. Please wait...";
 const char* HINT = "Use ``cls'' to clear the screen.";
 const DriveSpace LARGE_DRIVE{64, 65535, 512}; // 2,147,450,880 bytes
 
-int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 // Progress blocks: those written from the first running notice on, since the
 // banner above is drawn with the same glyph.
-int blocks_in(const std::string& text) {
-    size_t start = text.find(RUNNING);
-    return start == std::string::npos ? 0 : count_of(text.substr(start), "\xDB");
+int progress_blocks(const std::string& text) {
+    return blocks_in(text, RUNNING);
 }
 
 int run(FakePlatform&) {
@@ -55,7 +49,7 @@ void script_disk_pass(FakePlatform& f) {
 // at least the given number of progress blocks.
 void break_after_blocks(FakePlatform& f, int blocks) {
     f.on_poll = [&f, blocks](long) {
-        if (blocks_in(f.console) >= blocks) f.deliver_break();
+        if (progress_blocks(f.console) >= blocks) f.deliver_break();
     };
 }
 
@@ -105,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FakePlatform& f) { f.keys("S"), f.keys("Bo"), f.break_key(), f.keys("x\r"); },
                  1},
         ExitCase{"a break after the drive choice",
-                 [](FakePlatform& f) { script_cpu_pass(f), f.break_ahead(); }, 1},
+                 [](FakePlatform& f) { script_cpu_pass(f), f.break_ahead(2); }, 1},
         ExitCase{"a break during the CPU benchmark",
                  [](FakePlatform& f) { script_cpu_pass(f), break_after_blocks(f, 10); }, 1},
         ExitCase{"a break during the disk benchmark",
@@ -124,13 +118,15 @@ TEST(Program, NameEntryRunsOnAfterABreakAndThePassStartEndsTheProgram) {
     EXPECT_EQ(count_of(s.fake.errors, "Termination recognized"), 1);
 }
 
+// The confirming key's own ask_key looks for a break once more after reading
+// it; the break comes at the pass loop's look just after that.
 TEST(Program, BreakAfterTheDriveChoiceSkipsTheRunningScreen) {
     FakeSession s;
     script_cpu_pass(s.fake);
-    s.fake.break_ahead();
+    s.fake.break_ahead(2);
     EXPECT_EQ(run(s.fake), 1);
     EXPECT_EQ(s.fake.console.find(RUNNING), std::string::npos);
-    EXPECT_EQ(blocks_in(s.fake.console), 0);
+    EXPECT_EQ(progress_blocks(s.fake.console), 0);
 }
 
 TEST(Program, BreakDuringTheCpuBenchmarkSkipsTheRestAndTheReport) {
@@ -138,7 +134,7 @@ TEST(Program, BreakDuringTheCpuBenchmarkSkipsTheRestAndTheReport) {
     script_disk_pass(s.fake);
     break_after_blocks(s.fake, 10); // during the fill test
     EXPECT_EQ(run(s.fake), 1);
-    EXPECT_EQ(blocks_in(s.fake.console), 16);               // the fill test still draws its blocks
+    EXPECT_EQ(progress_blocks(s.fake.console), 16);         // the fill test still draws its blocks
     EXPECT_EQ(s.fake.console.find('!'), std::string::npos); // no disk benchmark
     EXPECT_EQ(s.fake.console.find(RUN_AGAIN), std::string::npos);
     EXPECT_EQ(count_of(s.fake.errors, "Termination recognized"), 1);
@@ -149,7 +145,7 @@ TEST(Program, BreakDuringTheDiskBenchmarkStillPrintsTheMarkAndRemovesTheFile) {
     script_disk_pass(s.fake);
     break_after_blocks(s.fake, 30); // during the second disk phase
     EXPECT_EQ(run(s.fake), 1);
-    EXPECT_EQ(blocks_in(s.fake.console), 32); // the phase under way draws all its blocks
+    EXPECT_EQ(progress_blocks(s.fake.console), 32); // the phase under way draws all its blocks
     EXPECT_NE(s.fake.console.find("\xDB!"), std::string::npos);
     EXPECT_EQ(s.fake.console.find(RUN_AGAIN), std::string::npos);
     EXPECT_TRUE(s.fake.files.empty());
@@ -195,7 +191,7 @@ TEST(Program, CpuOnlyPassDrawsTheShortFrameAndFillsTwentyFourCells) {
 
     std::string after_frame = std::string(26, '\b') + std::string(24, '\xDB');
     EXPECT_NE(s.fake.console.find(after_frame), std::string::npos);
-    EXPECT_EQ(blocks_in(s.fake.console), 24);
+    EXPECT_EQ(progress_blocks(s.fake.console), 24);
     EXPECT_EQ(s.fake.console.find('!'), std::string::npos);
     EXPECT_EQ(s.fake.console.find("Sequential"), std::string::npos);
     EXPECT_NE(s.fake.console.find("System   CPU  0....1....2....3....4....5"), std::string::npos);
@@ -246,7 +242,7 @@ TEST(Program, RunAgainRepeatsWithTheSameNameAndEitherMode) {
     EXPECT_EQ(count_of(s.fake.console, "Please enter the name"), 1);
     EXPECT_EQ(count_of(s.fake.console, "Sequential Random"), 1);
     EXPECT_EQ(count_of(s.fake.console, RUN_AGAIN), 2);
-    EXPECT_EQ(blocks_in(s.fake.console), 24 + 64);
+    EXPECT_EQ(progress_blocks(s.fake.console), 24 + 64);
 }
 
 TEST(Program, OtherKeysAtRunAgainRingWithoutRepeatingTheQuestion) {
@@ -300,6 +296,7 @@ TEST(AskKey, DiscardsTypeAheadAndUpperCases) {
 
 TEST(AskKey, CtrlCAmongTypeAheadEndsWithTwo) {
     FakeSession s;
+    install_break_handler();
     s.fake.type_ahead({'a', 0x03, 'b'});
     s.fake.keys("c");
     EXPECT_EQ(exit_code_of([] { ask_key(); }), 2);
@@ -336,10 +333,10 @@ TEST(AskKey, PendingTerminationEndsWithTwoWithoutReadingAKey) {
 TEST(QuitProgram, BlanksTheTextAreaAndLeavesTheBanner) {
     FakeSession s;
     init_screen(); // the windows exist from the introduction on
-    s.fake.set_cursor(0, 3, 8);
-    s.fake.write_char_attr(0, '*', 0x74, 5);
-    s.fake.set_cursor(0, 20, 0);
-    s.fake.write_char_attr(0, 'x', 0x17, 80);
+    s.fake.seam.set_cursor(0, 3, 8);
+    s.fake.seam.write_char_attr(0, '*', 0x74, 5);
+    s.fake.seam.set_cursor(0, 20, 0);
+    s.fake.seam.write_char_attr(0, 'x', 0x17, 80);
     EXPECT_EQ(exit_code_of([] { quit_program(1); }), 1);
     EXPECT_EQ(s.fake.screen_text(3, 3), std::string(8, ' ') + "*****");
     EXPECT_EQ(s.fake.screen_text(20, 20), "");

@@ -23,22 +23,12 @@ std::string rep(int n, char c) {
     return std::string(static_cast<size_t>(n), c);
 }
 
-// A fresh program's table and results, restored after each test.
+// The session starts each test from a fresh program's table and results.
 class Report : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memcpy(saved_table, reference_table, sizeof saved_table);
-        saved_mode = test_file_path[0];
-        reference_table[5].name = "[This System]";
-        system_name[0] = '\0';
         init_screen();
         clear_screen();
-    }
-    void TearDown() override {
-        std::memcpy(reference_table, saved_table, sizeof saved_table);
-        test_file_path[0] = saved_mode;
-        system_name[0] = '\0';
-        cpu_index = sequential_index = random_index = 0.0;
     }
 
     void report(char mode, const char* name, double cpu, double sequential, double random) {
@@ -57,8 +47,6 @@ class Report : public ::testing::Test {
     }
 
     FakeSession s;
-    ResultRow saved_table[7];
-    char saved_mode;
 };
 
 TEST_F(Report, CpuOnlyLayout) {

@@ -9,15 +9,13 @@
 #include "disk/test_file.h"
 #include "disk_test_support.h"
 #include "fake_platform.h"
+#include "program_state.h"
 
 namespace {
 
 class TestFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        reset_test_file_state();
-        install_break_handler();
-    }
+    void SetUp() override { install_break_handler(); }
     void TearDown() override { remove_test_file(); }
 
     // Opens an existing file of the given sectors, laid out as the benchmark
@@ -230,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MismatchCase>& info) { return std::to_string(info.index); });
 
 TEST(NextRandom, FromSeedZeroGivesTheKnownSequence) {
-    reset_test_file_state();
+    reset_program_state();
     std::vector<int> values;
     for (int i = 0; i < 8; ++i) values.push_back(next_random());
     EXPECT_EQ(values, (std::vector<int>{6924, 25593, 5809, 8989, 25414, 26799, 25357, 20197}));

@@ -35,7 +35,7 @@ TEST(ReadClock, ConvertsEachFieldOfTheReading) {
     struct Fields : FakePlatform {
         ClockReading read_clock() override { return ClockReading{12, 34, 56, 78}; }
     } fields;
-    install_platform(&fields);
+    install_platform(&fields.seam);
     EXPECT_EQ(read_clock_ms(), ((12 * 60 + 34) * 60 + 56) * 1000 + 780);
     install_platform(nullptr);
 }

@@ -32,8 +32,3 @@ int check_termination() {
     }
     return 1;
 }
-
-void reset_break_state() {
-    termination_pending.store(0, std::memory_order_relaxed);
-    termination_notice_shown = 0;
-}

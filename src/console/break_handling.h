@@ -12,7 +12,3 @@ extern uint8_t termination_notice_shown;
 void install_break_handler();
 int on_break(int signal_number);
 int check_termination();
-
-// A new program run starts here: nothing pending, no notice shown. The tests
-// use it to begin each case afresh.
-void reset_break_state();

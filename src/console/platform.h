@@ -1,8 +1,14 @@
 // The platform seam: every operating-system and display service that the
 // program uses, in the shape of the PC services it was written against.
-// Nothing outside an implementation of this interface touches the OS or the
-// terminal; the tests drive the program through a fake implementation, the
-// real program through the POSIX one.
+// Nothing outside an implementation of these parts touches the OS, the
+// terminal or the machine; the tests drive the program through a fake, the
+// real program through the terminal platform or the DOS one.
+//
+// A platform is put together from four parts, each an interface of its own:
+// the screen (teletype output and the BIOS video services), the keyboard,
+// the files (with drives, the verify setting and the disk buffer's memory)
+// and the system (error stream, clock, break hook, exit). Platform itself
+// only holds the four and hands each call to its part.
 #pragma once
 
 #include <cstddef>
@@ -30,68 +36,13 @@ using BreakHandler = int (*)(int);
 
 inline constexpr int16_t NO_FILE = -1;
 
-class Platform {
+// Teletype output and the BIOS video services of page 0.
+class ScreenPart {
   public:
-    virtual ~Platform() = default;
-
-    // Console ------------------------------------------------------------
+    virtual ~ScreenPart() = default;
     // Writes one character at the cursor with the teletype rules of the
-    // screen model: 07h rings, 08h steps left, 0Dh returns, 0Ah feeds a line.
+    // screen: 07h rings, 08h steps left, 0Dh returns, 0Ah feeds a line.
     virtual void put_char(uint8_t c) = 0;
-    // Writes bytes to the error stream at once and in order.
-    virtual void write_error(const char* bytes, size_t count) = 0;
-    // Waits for one key and returns its code (0-255) without echo. A special
-    // key comes as two codes: 0, then its scan code.
-    virtual int read_key() = 0;
-    // True when a key waits; the key stays queued.
-    virtual bool key_waiting() = 0;
-    // Gives up the processor while the program waits for a key, until input
-    // or a break may have arrived. Returns at once when either is there.
-    virtual void idle() = 0;
-    // Buffered line input with editing: reads at most room - 1 characters
-    // ended by Enter into line (NUL-terminated, Enter not stored), then moves
-    // the cursor to the start of the next line. Returns the length.
-    virtual int read_line(char* line, int room) = 0;
-    virtual ClockReading read_clock() = 0;
-
-    // Drives and settings -------------------------------------------------
-    // Drive numbers count from 1: A = 1, B = 2, ...
-    virtual DriveSpace free_space(int drive) = 0;
-    virtual void set_verify(bool on) = 0;
-    virtual void set_break_checking(bool on) = 0;
-    // Registers the break hook. Delivery is one-shot: when a break arrives,
-    // the platform first switches to ignoring further breaks, then runs the
-    // handler once.
-    virtual void set_break_handler(BreakHandler handler) = 0;
-
-    // Files and memory ------------------------------------------------------
-    // Paths are "X:name", name in the directory of drive X. Each call that
-    // fails records its system error; each call that succeeds clears it.
-    // Opens an existing file for reading and writing, untranslated and not
-    // truncated. Returns a handle, or NO_FILE.
-    virtual int16_t open_file(const char* path) = 0;
-    // Creates a new ordinary writable file. Returns a handle, or NO_FILE.
-    virtual int16_t create_file(const char* path) = 0;
-    // Moves the file position to offset bytes from the start; returns the
-    // new position, or -1.
-    virtual int32_t seek_file(int16_t handle, int32_t offset) = 0;
-    // Return the number of bytes moved, or -1. A write that stores fewer
-    // bytes than asked returns -1 and records the full-device error.
-    virtual int read_file(int16_t handle, void* buffer, int count) = 0;
-    virtual int write_file(int16_t handle, const void* buffer, int count) = 0;
-    virtual void close_file(int16_t handle) = 0;
-    virtual void delete_file(const char* path) = 0;
-    // Text of the last recorded system error, or nullptr when none is.
-    virtual const char* system_error() = 0;
-    // One block of memory, aligned for direct transfers; nullptr on failure.
-    virtual void* allocate(size_t bytes) = 0;
-    virtual void release(void* block) = 0;
-
-    // Ends the program with the code: open files are closed, the display is
-    // left as it stands.
-    [[noreturn]] virtual void exit(int code) = 0;
-
-    // BIOS video --------------------------------------------------------------
     // Rows and columns as bytes; positions outside the 80x25 cells are kept.
     virtual void set_video_mode(uint8_t mode) = 0;
     virtual uint8_t get_video_mode() = 0;
@@ -108,7 +59,139 @@ class Platform {
     virtual void write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) = 0;
 };
 
-// The platform in use. The entry point installs the POSIX one; tests install
+class KeyboardPart {
+  public:
+    virtual ~KeyboardPart() = default;
+    // Waits for one key and returns its code (0-255) without echo. A special
+    // key comes as two codes: 0, then its scan code.
+    virtual int read_key() = 0;
+    // True when a key waits; the key stays queued. A Ctrl-C (03h) found
+    // waiting here is a break request: it is taken from the queue and goes to
+    // the break hook, as the PC's key-status call hands it to the break
+    // interrupt.
+    virtual bool key_waiting() = 0;
+    // Gives up the processor while the program waits for a key, until input
+    // or a break may have arrived. Returns at once when either is there.
+    virtual void idle() = 0;
+    // Buffered line input with editing: reads at most room - 1 characters
+    // ended by Enter into line (NUL-terminated, Enter not stored), then moves
+    // the cursor to the start of the next line. Returns the length.
+    virtual int read_line(char* line, int room) = 0;
+};
+
+// Paths are "X:name", name in the directory of drive X. Each call that fails
+// records its system error; each call that succeeds clears it.
+class FilesPart {
+  public:
+    virtual ~FilesPart() = default;
+    // Drive numbers count from 1: A = 1, B = 2, ...
+    virtual DriveSpace free_space(int drive) = 0;
+    virtual void set_verify(bool on) = 0;
+    // Opens an existing file for reading and writing, untranslated and not
+    // truncated. Returns a handle, or NO_FILE.
+    virtual int16_t open_file(const char* path) = 0;
+    // Creates a new ordinary writable file. Returns a handle, or NO_FILE.
+    // When something the open just before could not open stands at the
+    // name, the error recorded is the open's: it tells the real cause.
+    virtual int16_t create_file(const char* path) = 0;
+    // Moves the file position to offset bytes from the start; returns the
+    // new position, or -1.
+    virtual int32_t seek_file(int16_t handle, int32_t offset) = 0;
+    // Return the number of bytes moved, or -1. A write that stores fewer
+    // bytes than asked returns -1 and records the full-device error.
+    virtual int read_file(int16_t handle, void* buffer, int count) = 0;
+    virtual int write_file(int16_t handle, const void* buffer, int count) = 0;
+    virtual void close_file(int16_t handle) = 0;
+    virtual void delete_file(const char* path) = 0;
+    // Text of the last recorded system error, or nullptr when none is.
+    virtual const char* system_error() = 0;
+    // One block of memory, aligned for direct transfers; nullptr on failure.
+    virtual void* allocate(size_t bytes) = 0;
+    virtual void release(void* block) = 0;
+};
+
+class SystemPart {
+  public:
+    virtual ~SystemPart() = default;
+    // Writes bytes to the error stream at once and in order.
+    virtual void write_error(const char* bytes, size_t count) = 0;
+    virtual ClockReading read_clock() = 0;
+    virtual void set_break_checking(bool on) = 0;
+    // Registers the break hook. Delivery is one-shot: when a break arrives,
+    // the platform first switches to ignoring further breaks, then runs the
+    // handler once.
+    virtual void set_break_handler(BreakHandler handler) = 0;
+    // Ends the program with the code: open files are closed, the display is
+    // left as it stands.
+    [[noreturn]] virtual void exit(int code) = 0;
+};
+
+struct Platform {
+    ScreenPart* screen;
+    KeyboardPart* keyboard;
+    FilesPart* files;
+    SystemPart* system;
+
+    void put_char(uint8_t c) { screen->put_char(c); }
+    void set_video_mode(uint8_t mode) { screen->set_video_mode(mode); }
+    uint8_t get_video_mode() { return screen->get_video_mode(); }
+    void set_active_page(uint8_t page) { screen->set_active_page(page); }
+    void set_cursor(uint8_t page, uint8_t row, uint8_t col) { screen->set_cursor(page, row, col); }
+    void get_cursor(uint8_t page, uint8_t& row, uint8_t& col) {
+        screen->get_cursor(page, row, col);
+    }
+    void scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                   uint8_t right) {
+        screen->scroll_up(lines, attr, top, left, bottom, right);
+    }
+    void scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                     uint8_t right) {
+        screen->scroll_down(lines, attr, top, left, bottom, right);
+    }
+    void write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {
+        screen->write_char_attr(page, ch, attr, count);
+    }
+
+    int read_key() { return keyboard->read_key(); }
+    bool key_waiting() { return keyboard->key_waiting(); }
+    void idle() { keyboard->idle(); }
+    int read_line(char* line, int room) { return keyboard->read_line(line, room); }
+
+    DriveSpace free_space(int drive) { return files->free_space(drive); }
+    void set_verify(bool on) { files->set_verify(on); }
+    int16_t open_file(const char* path) { return files->open_file(path); }
+    int16_t create_file(const char* path) { return files->create_file(path); }
+    int32_t seek_file(int16_t handle, int32_t offset) { return files->seek_file(handle, offset); }
+    int read_file(int16_t handle, void* buffer, int count) {
+        return files->read_file(handle, buffer, count);
+    }
+    int write_file(int16_t handle, const void* buffer, int count) {
+        return files->write_file(handle, buffer, count);
+    }
+    void close_file(int16_t handle) { files->close_file(handle); }
+    void delete_file(const char* path) { files->delete_file(path); }
+    const char* system_error() { return files->system_error(); }
+    void* allocate(size_t bytes) { return files->allocate(bytes); }
+    void release(void* block) { files->release(block); }
+
+    void write_error(const char* bytes, size_t count) { system->write_error(bytes, count); }
+    ClockReading read_clock() { return system->read_clock(); }
+    void set_break_checking(bool on) { system->set_break_checking(on); }
+    void set_break_handler(BreakHandler handler) { system->set_break_handler(handler); }
+    // The part's exit never returns, but a call through an interface is not
+    // known to be final; this is the one place that says so.
+    [[noreturn]] void exit(int code) {
+        system->exit(code);
+        __builtin_unreachable();
+    }
+};
+
+// Sets up the real platform this program is built for (the terminal one on
+// POSIX, the DOS one in the DOS executable) and returns it. Each build links
+// exactly one definition.
+Platform& start_platform();
+
+// The platform in use. The entry point installs the real one; tests install
 // the fake.
 Platform& platform();
 void install_platform(Platform* p);

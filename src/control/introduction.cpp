@@ -3,8 +3,10 @@
 #include "control/introduction.h"
 
 #include "console/console_io.h"
+#include "console/key_codes.h"
+#include "console/platform.h"
 #include "console/screen.h"
-#include "control/program.h"
+#include "control/dialogue.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ struct BannerGlyph {
 };
 
 constexpr BannerGlyph BANNER_GLYPHS[] = {
-    {'*', '\xDB'}, // full block
+    {'*', static_cast<char>(FULL_BLOCK)},
     {'_', '\xDC'}, // lower half block
     {'^', '\xDF'}, // upper half block
     {'-', '\xC4'}, // single horizontal line

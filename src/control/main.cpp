@@ -1,7 +1,7 @@
-#include "console/posix/posix_platform.h"
+#include "console/platform.h"
 #include "control/program.h"
 
 int main(int argc, char** argv) {
-    install_platform(&start_posix_platform());
+    install_platform(&start_platform());
     run_program(argc, argv);
 }

@@ -2,28 +2,25 @@
 
 #include "console/break_handling.h"
 #include "console/console_io.h"
-#include "console/platform.h"
+#include "console/key_codes.h"
 #include "console/screen.h"
+#include "control/dialogue.h"
 #include "control/introduction.h"
 #include "control/prompts.h"
 #include "control/report.h"
 #include "cpu/cpu_benchmark.h"
 #include "disk/disk_benchmark.h"
 
-char test_file_path[15] = "?:$DEMO$$$.$$$";
 const char version_text[] = "1.00  10/20/87";
 
 namespace {
-
-constexpr int KEY_CTRL_C = 0x03;
-constexpr char CPU_ONLY = ' ';
 
 void print_running_notice() {
     console_printf("%*sBenchmark now running. Please wait...\n\n", 22, "");
 }
 
 void print_backspaces(int count) {
-    for (int i = 0; i < count; ++i) console_char(0x08);
+    for (int i = 0; i < count; ++i) console_char(BACKSPACE);
 }
 
 // A bar of cells underscores between brackets from column left, with the
@@ -49,7 +46,7 @@ void print_disk_frame() {
 }
 
 void print_progress_frame() {
-    if (test_file_path[0] == CPU_ONLY)
+    if (test_file_path[0] == CPU_ONLY_MARK)
         print_cpu_frame();
     else
         print_disk_frame();
@@ -59,15 +56,14 @@ void print_progress_frame() {
 // program, anything else rings the bell and waits for another key.
 void ask_run_again() {
     console_text("\nWould you like to run the benchmark again? (Y,N,Q):");
-    int16_t answer = 0;
     for (;;) {
-        if (answer == 'Y') return;
-        answer = static_cast<int16_t>(ask_key());
+        const int16_t answer = static_cast<int16_t>(ask_key());
         if (answer == 'Q' || answer == 'N') quit_program(0);
-        if (answer == 'Y')
+        if (answer == 'Y') {
             clear_screen();
-        else
-            console_char(0x07);
+            return;
+        }
+        console_char(BELL);
     }
 }
 
@@ -81,7 +77,7 @@ void run_pass() {
         print_progress_frame();
         run_cpu_benchmark();
     }
-    if (!check_termination() && test_file_path[0] != CPU_ONLY) {
+    if (!check_termination() && test_file_path[0] != CPU_ONLY_MARK) {
         run_disk_benchmark();
         console_char('!');
     }
@@ -98,24 +94,4 @@ void run_program(int, char**) {
     show_introduction(version_text);
     ask_system_name();
     for (;;) run_pass();
-}
-
-int ask_key() {
-    Platform& p = platform();
-    while (!check_termination() && p.key_waiting()) {
-        if (p.read_key() == KEY_CTRL_C) quit_program(2);
-    }
-    while (!check_termination() && !p.key_waiting()) p.idle();
-    if (check_termination()) quit_program(2);
-    int key = p.read_key();
-    if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
-    if (key == KEY_CTRL_C) quit_program(2);
-    return key;
-}
-
-void quit_program(int code) {
-    clear_screen();
-    console_printf("%*sUse ``cls'' to clear the screen.\n", 22, "");
-    platform().exit(code);
-    __builtin_unreachable(); // the platform's exit never returns
 }

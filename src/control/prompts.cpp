@@ -3,21 +3,19 @@
 #include <cstdint>
 
 #include "console/console_io.h"
+#include "console/key_codes.h"
 #include "console/platform.h"
 #include "console/screen.h"
-#include "control/program.h"
+#include "control/dialogue.h"
 
 char system_name[SYSTEM_NAME_MAX + 1];
 
 namespace {
 
 constexpr int NAME_LINE_ROOM = 255; // 254 characters and the terminator
-constexpr int KEY_ENTER = 0x0D;
-constexpr uint8_t BELL = 0x07;
-constexpr int CPU_ONLY = ' ';
 
-// Kilobytes rounded to the nearest, halves up. Only figures below
-// required_free_bytes are shown, so the sum cannot overflow.
+// Kilobytes rounded to the nearest, halves up. The figures shown are the
+// requirement and free spaces below it, so the sum cannot overflow.
 int32_t kilobytes(int32_t bytes) {
     return (bytes + 512) / 1024;
 }
@@ -60,7 +58,7 @@ int ask_drive() {
     for (;;) {
         print_drive_question();
         int key = ask_drive_key();
-        if (key == KEY_ENTER) return CPU_ONLY;
+        if (key == KEY_ENTER) return CPU_ONLY_MARK;
         int32_t free_bytes = free_bytes_of(key);
         if (free_bytes >= required_free_bytes) return key;
         report_shortage(key, free_bytes);
@@ -71,7 +69,7 @@ int ask_drive() {
 bool confirm(int choice) {
     console_char(static_cast<uint8_t>(choice));
     console_text("\n\n");
-    if (choice == CPU_ONLY)
+    if (choice == CPU_ONLY_MARK)
         console_text("Perform CPU benchmark tests only? (Y, N, Q): ");
     else
         console_printf("Run hard disk benchmarks using drive %c? (Y, N, Q): ", choice);

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "console/console_io.h"
+#include "console/key_codes.h"
 #include "console/screen.h"
-#include "control/program.h"
 #include "control/prompts.h"
 #include "cpu/cpu_benchmark.h"
 #include "disk/disk_benchmark.h"
@@ -16,12 +16,10 @@ constexpr int16_t THIS_SYSTEM = 5;
 constexpr int16_t FALLBACK_ROW = 6;
 constexpr int16_t REFERENCE_ROWS = 5;
 constexpr int16_t DISPLAY_ROWS = 6;
-constexpr char CPU_ONLY = ' ';
 
 constexpr char START_MARKER = '\x10';
 constexpr char END_MARKER = '\x11';
 constexpr char FILL = '\xCD';
-constexpr char FULL_BLOCK = '\xDB';
 constexpr char HALF_BLOCK = '\xDD';
 
 // Every bar with 52 or more tenths is the start marker and 26 full blocks,
@@ -77,8 +75,9 @@ void fill_this_system_row() {
 // The reference rows are in ascending order of CPU index; the machine under
 // test goes directly below the last one that is strictly slower.
 void rank_rows() {
+    const double this_cpu = reference_table[THIS_SYSTEM].cpu;
     for (int16_t i = 0; i < REFERENCE_ROWS; ++i) {
-        if (reference_table[i].cpu >= cpu_index) {
+        if (reference_table[i].cpu >= this_cpu) {
             reference_table[i].rank = static_cast<int16_t>(i + 1);
         } else {
             reference_table[i].rank = i;
@@ -136,7 +135,7 @@ ResultRow reference_table[7] = {
 };
 
 void print_report() {
-    bool disk_layout = test_file_path[0] != CPU_ONLY;
+    bool disk_layout = test_file_path[0] != CPU_ONLY_MARK;
     print_header(disk_layout);
     fill_this_system_row();
     rank_rows();
@@ -147,7 +146,8 @@ void build_bar(double cpu, bool this_system, char bar[BAR_CELLS + 1]) {
     int tenths = bar_tenths(cpu);
     int cell = 0;
     bar[cell++] = this_system ? START_MARKER : ' ';
-    for (int block = 0; block < tenths / 2 && cell < BAR_CELLS; ++block) bar[cell++] = FULL_BLOCK;
+    for (int block = 0; block < tenths / 2 && cell < BAR_CELLS; ++block)
+        bar[cell++] = static_cast<char>(FULL_BLOCK);
     if (tenths % 2 != 0 && cell < BAR_CELLS) bar[cell++] = HALF_BLOCK;
     if (cell < BAR_CELLS) bar[cell++] = this_system ? END_MARKER : ' ';
     while (cell < BAR_CELLS) bar[cell++] = this_system ? FILL : ' ';

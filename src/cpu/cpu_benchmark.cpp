@@ -2,7 +2,6 @@
 
 #include "console/break_handling.h"
 #include "cpu/cpu_tests.h"
-#include "cpu/timing.h"
 
 double cpu_index = 0.0;
 
@@ -21,17 +20,21 @@ constexpr double TEST_COUNT = 3.0;
 // it came in is not started. The quotients are formed one by one in this
 // order; a time of 0 gives infinity and a negative time (a run across
 // midnight) a negative quotient, both used as they are.
-void run_cpu_benchmark() {
+void run_cpu_benchmark_of(const CpuTestRoutines& tests) {
     cpu_index = 0.0;
     int32_t fib_ms = 0;
     int32_t fill_ms = 0;
     int32_t sieve_ms = 0;
-    if (!check_termination()) time_run(run_fib_test, &fib_ms);
-    if (!check_termination()) time_run(run_fill_test, &fill_ms);
-    if (!check_termination()) time_run(run_sieve_test, &sieve_ms);
+    if (!check_termination()) time_run(tests.fib, &fib_ms);
+    if (!check_termination()) time_run(tests.fill, &fill_ms);
+    if (!check_termination()) time_run(tests.sieve, &sieve_ms);
     if (check_termination()) return;
     double sum = FIB_REFERENCE_MS / static_cast<double>(fib_ms);
     sum = sum + FILL_REFERENCE_MS / static_cast<double>(fill_ms);
     sum = sum + SIEVE_REFERENCE_MS / static_cast<double>(sieve_ms);
     cpu_index = sum / TEST_COUNT;
+}
+
+void run_cpu_benchmark() {
+    run_cpu_benchmark_of(CpuTestRoutines{run_fib_test, run_fill_test, run_sieve_test});
 }

@@ -1,7 +1,18 @@
 #pragma once
 
+#include "cpu/timing.h"
+
 extern double cpu_index;
 
 // Times the three CPU tests and leaves their index in cpu_index (0.0 when a
 // termination came).
 void run_cpu_benchmark();
+
+// The same with the three tests given, in the order fib, fill, sieve: the
+// benchmark's logic apart from the work it times.
+struct CpuTestRoutines {
+    TestRoutine fib;
+    TestRoutine fill;
+    TestRoutine sieve;
+};
+void run_cpu_benchmark_of(const CpuTestRoutines& tests);

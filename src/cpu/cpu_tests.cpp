@@ -1,17 +1,11 @@
 #include "cpu/cpu_tests.h"
 
-#include <cstring>
-
 #include "console/break_handling.h"
 #include "console/console_io.h"
-
-long cpu_kernel_runs = 0;
-uint8_t* fill_result = nullptr;
-SieveResult* sieve_result = nullptr;
+#include "console/key_codes.h"
 
 namespace {
 
-constexpr uint8_t FULL_BLOCK = 0xDB;
 constexpr uint8_t SPACE = 0x20;
 
 // Optimisation barriers. Nobody reads what the kernels compute, so without
@@ -28,10 +22,38 @@ inline void use(int16_t value) {
     asm volatile("" : : "r"(value) : "memory");
 }
 
-// The common driver: N iterations, eight ticks at the iterations j * N / 8
-// (j = 0 to 7), a termination poll before every kernel. After a termination
-// it still counts every iteration and draws every tick, but runs no kernel.
-void run_test(int16_t iterations, void (*kernel)()) {
+// The fill and the sieve loops, shared by the kernels and by the functions
+// that run them on a caller's array. Always inlined, so that each kernel is
+// its own loop and calls nothing.
+__attribute__((always_inline)) inline void fill_loop(volatile uint8_t* buffer) {
+    volatile uint8_t* p = buffer;
+    volatile uint8_t* end = buffer + FILL_BYTES;
+    while (p < end) {
+        *p = SPACE;
+        ++p;
+    }
+}
+
+// Flag i stands for the odd number 2i + 3. No counter exceeds 24573.
+__attribute__((always_inline)) inline int16_t sieve_loop(volatile uint8_t* flags) {
+    int16_t count = 0;
+    for (int16_t i = 0; i <= SIEVE_SIZE; ++i) flags[i] = 1;
+    for (int16_t i = 0; i <= SIEVE_SIZE; ++i) {
+        if (flags[i] == 0) continue;
+        int16_t prime = static_cast<int16_t>(i + i + 3);
+        for (int16_t k = static_cast<int16_t>(i + prime); k <= SIEVE_SIZE;
+             k = static_cast<int16_t>(k + prime))
+            flags[k] = 0;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// After a termination the driver still counts every iteration and draws
+// every tick, but runs no kernel.
+void run_cpu_test(int16_t iterations, Kernel kernel) {
     int16_t i = 0;
     int16_t next = 0;
     int16_t k = 1;
@@ -41,24 +63,19 @@ void run_test(int16_t iterations, void (*kernel)()) {
             next = static_cast<int16_t>(k * iterations / 8);
             k = static_cast<int16_t>(k + 1);
         }
-        if (!check_termination()) {
-            kernel();
-            ++cpu_kernel_runs;
-        }
+        if (!check_termination()) kernel();
         i = static_cast<int16_t>(i + 1);
     }
 }
 
-} // namespace
-
 void run_fib_test() {
-    run_test(FIB_ITERATIONS, fib_kernel);
+    run_cpu_test(FIB_ITERATIONS, fib_kernel);
 }
 void run_fill_test() {
-    run_test(FILL_ITERATIONS, fill_kernel);
+    run_cpu_test(FILL_ITERATIONS, fill_kernel);
 }
 void run_sieve_test() {
-    run_test(SIEVE_ITERATIONS, sieve_kernel);
+    run_cpu_test(SIEVE_ITERATIONS, sieve_kernel);
 }
 
 // Every call stays a call: no inlining into itself, no cloning for a known
@@ -77,56 +94,26 @@ __attribute__((noinline, noipa)) void fib_kernel() {
     use(fib(FIB_ARGUMENT));
 }
 
-namespace {
-
-// The copies for the tests are calls of their own, so that the kernels'
-// code is nothing but their work and a test of one pointer.
-__attribute__((noinline, cold)) void copy_fill_result(const uint8_t* buffer) {
-    std::memcpy(fill_result, buffer, FILL_BYTES);
-}
-
-} // namespace
-
 // The volatile store keeps each byte a separate single-byte store: it cannot
 // be dropped, widened, vectorised or made a memset. The buffer is left
 // uninitialised, as the fill rewrites all of it.
 __attribute__((noinline, noipa)) void fill_kernel() {
     uint8_t buffer[FILL_BYTES];
-    volatile uint8_t* p = buffer;
-    volatile uint8_t* end = buffer + FILL_BYTES;
-    while (p < end) {
-        *p = SPACE;
-        ++p;
-    }
-    if (fill_result != nullptr) copy_fill_result(buffer);
+    fill_loop(buffer);
 }
 
-namespace {
-
-__attribute__((noinline, cold)) void copy_sieve_result(const volatile uint8_t* flags,
-                                                       int16_t count) {
-    for (int i = 0; i < SIEVE_FLAGS; ++i) sieve_result->flags[i] = flags[i];
-    sieve_result->count = count;
-}
-
-} // namespace
-
-// Flag i stands for the odd number 2i + 3. Volatile flags make every set,
-// test and clear a real memory access. No counter exceeds 24573.
+// Volatile flags make every set, test and clear a real memory access.
 __attribute__((noinline, noipa)) void sieve_kernel() {
     volatile uint8_t flags[SIEVE_FLAGS];
-    int16_t count = 0;
-    for (int16_t i = 0; i <= SIEVE_SIZE; ++i) flags[i] = 1;
-    for (int16_t i = 0; i <= SIEVE_SIZE; ++i) {
-        if (flags[i] == 0) continue;
-        int16_t prime = static_cast<int16_t>(i + i + 3);
-        for (int16_t k = static_cast<int16_t>(i + prime); k <= SIEVE_SIZE;
-             k = static_cast<int16_t>(k + prime))
-            flags[k] = 0;
-        ++count;
-    }
-    use(count);
-    if (sieve_result != nullptr) copy_sieve_result(flags, count);
+    use(sieve_loop(flags));
+}
+
+void fill_bytes(uint8_t buffer[FILL_BYTES]) {
+    fill_loop(buffer);
+}
+
+int16_t sieve_flags(uint8_t flags[SIEVE_FLAGS]) {
+    return sieve_loop(flags);
 }
 
 // The bar is drawn by direct console output; the cursor moves one cell on.

@@ -19,6 +19,12 @@ void run_fib_test();
 void run_fill_test();
 void run_sieve_test();
 
+// The driver that all three share, with its kernel: iterations runs, eight
+// ticks at the iterations j * iterations / 8 (j = 0 to 7), a termination
+// poll before every kernel.
+using Kernel = void (*)();
+void run_cpu_test(int16_t iterations, Kernel kernel);
+
 // The kernels are the measured load and stay real, separate functions: every
 // call of fib, every byte store and every flag store and test is carried out.
 int16_t fib(int16_t n);
@@ -26,19 +32,11 @@ void fib_kernel();
 void fill_kernel();
 void sieve_kernel();
 
+// The fill and the sieve on an array of the caller's: the very loops that
+// the kernels run on their own local arrays, so that what they compute can
+// be looked at. The sieve returns its count of primes.
+void fill_bytes(uint8_t buffer[FILL_BYTES]);
+int16_t sieve_flags(uint8_t flags[SIEVE_FLAGS]);
+
 // Draws one full block of the percent-complete bar at the cursor.
 void progress_tick();
-
-// --- Observation for the tests -------------------------------------------
-// Kernel calls made by the drivers since program start; each driver counts
-// a call once it has returned.
-extern long cpu_kernel_runs;
-
-// When set, a kernel copies what it built here after its work is complete,
-// so the copy lies outside the measured work. Both stay null in the program.
-struct SieveResult {
-    uint8_t flags[SIEVE_FLAGS];
-    int16_t count;
-};
-extern uint8_t* fill_result;
-extern SieveResult* sieve_result;

@@ -5,8 +5,8 @@
 int32_t read_clock_ms() {
     ClockReading now = platform().read_clock();
     uint16_t sub_minute = static_cast<uint16_t>(now.hundredths * 10 + now.second * 1000);
-    int32_t minutes = (now.hour * 60 + now.minute) * 60000;
-    return minutes + static_cast<int32_t>(sub_minute);
+    int32_t minute_part = (now.hour * 60 + now.minute) * 60000;
+    return minute_part + static_cast<int32_t>(sub_minute);
 }
 
 // The interval starts on the first change of the clock, in either direction,

@@ -1,11 +1,11 @@
 #include "disk/disk_benchmark.h"
 
 #include "console/break_handling.h"
-#include "control/program.h"
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
 #include "disk/test_file.h"
 
+char test_file_path[15] = "?:$DEMO$$$.$$$";
 double sequential_index = 0.0;
 double random_index = 0.0;
 

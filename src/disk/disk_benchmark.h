@@ -1,5 +1,11 @@
 #pragma once
 
+// "?:$DEMO$$$.$$$": the test file's path on the chosen drive. Its first
+// character is the mode byte: the pass loop writes there the drive letter
+// of each pass, or CPU_ONLY_MARK for CPU tests only, and the report reads it
+// to choose its layout.
+extern char test_file_path[15];
+
 extern double sequential_index;
 extern double random_index;
 

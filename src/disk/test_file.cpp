@@ -23,16 +23,11 @@ void fill_buffer() {
         std::memset(disk_buffer + i * SECTOR_SIZE, pattern_table[i], SECTOR_SIZE);
 }
 
-[[noreturn]] void end_program(int code) {
-    platform().exit(code);
-    __builtin_unreachable(); // the platform's exit never returns
-}
-
 // The file is deleted on every way out, so each fatal report after the file
 // could exist ends here.
 [[noreturn]] void abort_disk_run(int code) {
     remove_test_file();
-    end_program(code);
+    platform().exit(code);
 }
 
 int16_t byte_count(int16_t sectors) {
@@ -63,7 +58,7 @@ void d_create(const char* name, int32_t sectors) {
         // Nothing exists yet that would need removing.
         test_file_handle = NO_FILE;
         error_printf("No memory for disk buffer. Aborting.\n");
-        end_program(1);
+        platform().exit(1);
     }
     fill_buffer();
     std::strncpy(test_file_name, name, TEST_FILE_NAME_MAX);
@@ -141,10 +136,4 @@ void remove_test_file() {
 int16_t next_random() {
     random_seed = random_seed * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
     return static_cast<int16_t>((random_seed >> 17) & 0x7FFF);
-}
-
-void reset_test_file_state() {
-    current_sector = 0;
-    file_sectors = 0;
-    random_seed = 0;
 }

@@ -58,7 +58,3 @@ void dr(uint8_t* buffer, int16_t count);
 void remove_test_file();
 // The next value, 0 to 32,767, of a 32-bit linear congruential generator.
 int16_t next_random();
-
-// For tests only: a fresh program run's state (seed 0, sector 0, no file
-// sectors). Does not touch an open file.
-void reset_test_file_state();

@@ -8,6 +8,7 @@
 
 #include "disk/test_file.h"
 #include "fake_platform.h"
+#include "test_helpers.h"
 
 inline const std::string DISK_TEST_FILE = "C:$DEMO$$$.$$$";
 
@@ -24,10 +25,4 @@ inline std::vector<FakePlatform::Transfer> transfers_of(const FakePlatform& f, c
     for (const auto& t : f.transfers)
         if (t.kind == kind) picked.push_back(t);
     return picked;
-}
-
-inline int blocks_in(const std::string& text) {
-    int n = 0;
-    for (char c : text) n += c == '\xDB';
-    return n;
 }

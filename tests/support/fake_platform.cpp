@@ -5,7 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "console/break_handling.h"
+#include "console/key_codes.h"
+#include "console/line_input.h"
+#include "program_state.h"
 
 namespace {
 constexpr int32_t DAY_MS = 86400000;
@@ -13,7 +15,9 @@ constexpr long DEAD_WAIT_LIMIT = 100000;
 constexpr size_t BLOCK_ALIGNMENT = 4096;
 } // namespace
 
-FakePlatform::FakePlatform(bool monochrome_display) : ScreenPlatform(monochrome_display) {}
+FakePlatform::FakePlatform(bool monochrome_display)
+    : seam{&screen_, this, this, this}, screen_(monochrome_display, console),
+      video_(screen_.video) {}
 
 FakePlatform::~FakePlatform() = default;
 
@@ -36,8 +40,8 @@ void FakePlatform::type_ahead(const std::vector<int>& codes) {
 void FakePlatform::break_key() {
     script_.push_back(Entry{Entry::Break, {}});
 }
-void FakePlatform::break_ahead() {
-    script_.push_back(Entry{Entry::BreakAhead, {}});
+void FakePlatform::break_ahead(int nth_query) {
+    script_.push_back(Entry{Entry::BreakAhead, {nth_query}});
 }
 
 void FakePlatform::break_at_poll(long n) {
@@ -92,8 +96,13 @@ bool FakePlatform::key_waiting() {
     if (on_poll) on_poll(polls_);
     if (break_poll_ != 0 && polls_ == break_poll_) deliver_break();
     run_type_ahead();
-    if (queue_.empty() && !script_.empty() && script_.front().kind == Entry::BreakAhead) {
+    if (queue_.empty() && !script_.empty() && script_.front().kind == Entry::BreakAhead &&
+        --script_.front().codes[0] <= 0) {
         script_.pop_front();
+        deliver_break();
+    }
+    while (!queue_.empty() && queue_.front() == KEY_CTRL_C) {
+        queue_.pop_front();
         deliver_break();
     }
     return !queue_.empty() || dead_input_;
@@ -116,23 +125,18 @@ int FakePlatform::read_key() {
 }
 
 int FakePlatform::read_line(char* line, int room) {
-    if (lines.empty()) return ScreenPlatform::read_line(line, room);
+    if (lines.empty()) return edit_line(*this, screen_, line, room);
     std::string given = lines.front();
     lines.pop_front();
     int length = static_cast<int>(std::min<size_t>(given.size(), static_cast<size_t>(room - 1)));
     for (int i = 0; i < length; ++i) {
         line[i] = given[static_cast<size_t>(i)];
-        if (static_cast<uint8_t>(line[i]) >= 0x20) put_char(static_cast<uint8_t>(line[i]));
+        if (static_cast<uint8_t>(line[i]) >= 0x20) screen_.put_char(static_cast<uint8_t>(line[i]));
     }
     line[length] = '\0';
-    put_char('\r');
-    put_char('\n');
+    screen_.put_char(CARRIAGE_RETURN);
+    screen_.put_char(LINE_FEED);
     return length;
-}
-
-void FakePlatform::put_char(uint8_t c) {
-    console += static_cast<char>(c);
-    ScreenPlatform::put_char(c);
 }
 
 void FakePlatform::write_error(const char* bytes, size_t count) {
@@ -329,19 +333,14 @@ int FakePlatform::count_char(uint8_t ch) const {
     return n;
 }
 
-FakeSession::FakeSession(bool monochrome_display)
-    : fake(monochrome_display), saved_version_line_(intro_lines[0]) {
-    std::memcpy(saved_banner_, banner_lines, sizeof saved_banner_);
-    install_platform(&fake);
-    reset_break_state();
+FakeSession::FakeSession(bool monochrome_display) : fake(monochrome_display) {
+    reset_program_state();
+    install_platform(&fake.seam);
 }
 
 FakeSession::~FakeSession() {
     install_platform(nullptr);
-    std::memcpy(banner_lines, saved_banner_, sizeof saved_banner_);
-    // Line 0 is the program's own modifiable version line.
-    std::memcpy(const_cast<char*>(intro_lines[0]), saved_version_line_.c_str(),
-                saved_version_line_.size() + 1);
+    reset_program_state();
 }
 
 int exit_code_of(const std::function<void()>& body) {

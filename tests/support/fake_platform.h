@@ -1,7 +1,9 @@
 // A platform for tests: scripted keys, breaks and clock readings, an
 // in-memory 80x25 screen (the same screen model the terminal shows), an
 // in-memory file system with fault injection, recorded error-stream bytes,
-// and an exit that throws so a test can catch the code.
+// and an exit that throws so a test can catch the code. The fake is the
+// keyboard, files and system parts itself and puts them together with a
+// screen model that records the console's bytes.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_platform.h"
-#include "control/introduction.h"
+#include "console/model_screen.h"
 
 struct FakeExit {
     int code;
 };
 
-class FakePlatform : public ScreenPlatform {
+class FakePlatform : public KeyboardPart, public FilesPart, public SystemPart {
   public:
     explicit FakePlatform(bool monochrome_display = false);
     ~FakePlatform() override;
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    // The parts put together, for install_platform.
+    Platform seam;
 
     // --- Scripting input --------------------------------------------------
     // Keys that arrive while the program waits for one (idle or a blocking
@@ -34,10 +40,10 @@ class FakePlatform : public ScreenPlatform {
     void type_ahead(const std::vector<int>& codes);
     // A break (Ctrl-C) that arrives when the script reaches it.
     void break_key();
-    // A break that arrives at the first key-status query after every key
-    // before it has been read: a Ctrl-C typed just after them, while the
-    // program works on.
-    void break_ahead();
+    // A break that arrives at the nth key-status query (1 = the first) after
+    // every key before it has been read: a Ctrl-C typed just after them,
+    // while the program works on.
+    void break_ahead(int nth_query = 1);
     // A break delivered at the n-th key-status query from now (1 = the next).
     void break_at_poll(long n);
     // Called before each key-status query with its number (from 1).
@@ -45,7 +51,9 @@ class FakePlatform : public ScreenPlatform {
     // Fires the break hook now, as a Ctrl-C arriving asynchronously would.
     void deliver_break();
     // Once the script is used up, input behaves as a dead terminal: one break,
-    // then every read gives 03h.
+    // then every read gives 03h. A 03h found waiting at a key-status query is
+    // taken from the queue and delivered as a break, as the platforms do.
+
     // Lines that the line input hands over whole, exactly as given (control
     // characters included), one per read_line, before any typed keys are
     // read. Printable characters are echoed, then the cursor goes to the next
@@ -101,6 +109,7 @@ class FakePlatform : public ScreenPlatform {
     long polls() const { return polls_; }
     long idles() const { return idles_; }
     uint32_t bells() const { return video_.bells; }
+    const VideoModel& video() const { return video_; }
     std::string row_text(int row) const; // 80 characters
     uint8_t attr_at(int row, int col) const;
     uint8_t char_at(int row, int col) const;
@@ -109,8 +118,7 @@ class FakePlatform : public ScreenPlatform {
     // Number of cells on the screen holding ch.
     int count_char(uint8_t ch) const;
 
-    // --- Platform -------------------------------------------------------------
-    void put_char(uint8_t c) override;
+    // --- Parts ----------------------------------------------------------------
     void write_error(const char* bytes, size_t count) override;
     int read_key() override;
     int read_line(char* line, int room) override;
@@ -134,6 +142,20 @@ class FakePlatform : public ScreenPlatform {
     [[noreturn]] void exit(int code) override;
 
   private:
+    // The screen model, with every console byte recorded.
+    class RecordingScreen : public ModelScreen {
+      public:
+        RecordingScreen(bool monochrome_display, std::string& console)
+            : ModelScreen(monochrome_display), console_(console) {}
+        void put_char(uint8_t c) override {
+            console_ += static_cast<char>(c);
+            ModelScreen::put_char(c);
+        }
+
+      private:
+        std::string& console_;
+    };
+
     struct Entry {
         enum Kind { Keys, TypeAhead, Break, BreakAhead } kind;
         std::vector<int> codes;
@@ -150,6 +172,8 @@ class FakePlatform : public ScreenPlatform {
     long device_bytes_used() const;
     OpenFile* file(int16_t handle);
 
+    RecordingScreen screen_;
+    VideoModel& video_;
     std::deque<Entry> script_;
     std::deque<int> queue_;
     bool dead_input_ = false;
@@ -170,18 +194,13 @@ class FakePlatform : public ScreenPlatform {
     long allocations_outstanding_ = 0;
 };
 
-// Installs a fresh fake and resets the program's break state; uninstalls on
-// destruction. The introduction rewrites its banner rows and version field in
-// place, as a run does once; the session puts them back as they were, so each
-// test starts from the text a fresh run starts from.
+// Installs a fresh fake and puts every piece of program state back to what
+// a fresh program run starts with (see program_state.h); uninstalls on
+// destruction.
 struct FakeSession {
     explicit FakeSession(bool monochrome_display = false);
     ~FakeSession();
     FakePlatform fake;
-
-  private:
-    char saved_banner_[BANNER_ROWS][BANNER_RECORD];
-    std::string saved_version_line_;
 };
 
 // Runs body; returns the exit code it ended the program with, or -1 when it

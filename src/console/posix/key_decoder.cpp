@@ -1,14 +1,12 @@
 #include "console/posix/key_decoder.h"
 
+#include "console/key_codes.h"
 #include "console/posix/cp437.h"
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t KEY_ENTER = 0x0D;
-constexpr uint8_t KEY_BACKSPACE = 0x08;
-
 // PC scan codes of the special keys.
+constexpr uint8_t SCAN_SHIFT_TAB = 0x0F;
 constexpr uint8_t SCAN_F1 = 0x3B;
 constexpr uint8_t SCAN_HOME = 0x47;
 constexpr uint8_t SCAN_UP = 0x48;
@@ -20,6 +18,12 @@ constexpr uint8_t SCAN_DOWN = 0x50;
 constexpr uint8_t SCAN_PGDN = 0x51;
 constexpr uint8_t SCAN_INS = 0x52;
 constexpr uint8_t SCAN_DEL = 0x53;
+constexpr uint8_t SCAN_F11 = 0x85;
+constexpr uint8_t SCAN_F12 = 0x86;
+// A key the PC keyboard does not have (keypad 5 and other sequences the
+// terminal sends): still a special key, so that it turns a page and rings
+// the bell at a question like any other key the question does not take.
+constexpr uint8_t SCAN_OTHER = 0xFF;
 
 // "ESC [ n ~" keys by their number n.
 struct TildeKey {
@@ -30,7 +34,7 @@ constexpr TildeKey TILDE_KEYS[] = {
     {1, SCAN_HOME},    {2, SCAN_INS},     {3, SCAN_DEL},     {4, SCAN_END},     {5, SCAN_PGUP},
     {6, SCAN_PGDN},    {7, SCAN_HOME},    {8, SCAN_END},     {11, SCAN_F1},     {12, SCAN_F1 + 1},
     {13, SCAN_F1 + 2}, {14, SCAN_F1 + 3}, {15, SCAN_F1 + 4}, {17, SCAN_F1 + 5}, {18, SCAN_F1 + 6},
-    {19, SCAN_F1 + 7}, {20, SCAN_F1 + 8}, {21, SCAN_F1 + 9},
+    {19, SCAN_F1 + 7}, {20, SCAN_F1 + 8}, {21, SCAN_F1 + 9}, {23, SCAN_F11},    {24, SCAN_F12},
 };
 
 // Keys that end in one letter, both after "ESC [" and after "ESC O".
@@ -46,7 +50,8 @@ uint8_t letter_key(uint8_t final) {
     case 'Q': return SCAN_F1 + 1;
     case 'R': return SCAN_F1 + 2;
     case 'S': return SCAN_F1 + 3;
-    default: return 0;
+    case 'Z': return SCAN_SHIFT_TAB;
+    default: return SCAN_OTHER;
     }
 }
 
@@ -55,8 +60,7 @@ void emit(KeyCodes& out, uint8_t code) {
 }
 
 void emit_special(KeyCodes& out, uint8_t scan) {
-    if (scan == 0) return; // an unknown key is swallowed whole
-    emit(out, 0);
+    emit(out, KEY_SPECIAL);
     emit(out, scan);
 }
 
@@ -76,7 +80,7 @@ int first_parameter(const uint8_t* p, int n) {
 uint8_t tilde_key(int number) {
     for (const TildeKey& k : TILDE_KEYS)
         if (k.number == number) return k.scan;
-    return 0;
+    return SCAN_OTHER;
 }
 
 // A control sequence "ESC [ parameters final" is complete: decode it.
@@ -85,7 +89,8 @@ void finish_csi(KeyDecoder& d, uint8_t final, KeyCodes& out) {
     const uint8_t* params = d.pending + 2;
     int n = d.length - 2;
     if (n == 1 && params[0] == '[') {
-        if (final >= 'A' && final <= 'E') emit_special(out, SCAN_F1 + (final - 'A')); // F1-F5
+        const bool f1_to_f5 = final >= 'A' && final <= 'E';
+        emit_special(out, f1_to_f5 ? static_cast<uint8_t>(SCAN_F1 + (final - 'A')) : SCAN_OTHER);
     } else if (final == '~')
         emit_special(out, tilde_key(first_parameter(params, n)));
     else
@@ -124,7 +129,7 @@ void feed_escape(KeyDecoder& d, uint8_t byte, KeyCodes& out) {
         }
         // Esc followed by anything else: the Esc key, then that byte.
         clear(d);
-        emit(out, ESC);
+        emit(out, KEY_ESC);
         feed_plain(d, byte, out);
         return;
     }
@@ -159,7 +164,7 @@ void feed_utf8_continuation(KeyDecoder& d, uint8_t byte, KeyCodes& out) {
 }
 
 void feed_plain(KeyDecoder& d, uint8_t byte, KeyCodes& out) {
-    if (byte == ESC) {
+    if (byte == KEY_ESC) {
         d.pending[0] = byte;
         d.length = 1;
     } else if (byte == '\r' || byte == '\n') {
@@ -185,7 +190,10 @@ void key_decoder_reset(KeyDecoder& d) {
 
 void key_decoder_feed(KeyDecoder& d, uint8_t byte, KeyCodes& out) {
     if (d.swallowing) {
-        if (byte >= 0x40 && byte <= 0x7E) d.swallowing = false;
+        if (byte >= 0x40 && byte <= 0x7E) {
+            d.swallowing = false;
+            emit_special(out, SCAN_OTHER);
+        }
         return;
     }
     if (d.length == 0)
@@ -201,6 +209,6 @@ bool key_decoder_pending(const KeyDecoder& d) {
 }
 
 void key_decoder_timeout(KeyDecoder& d, KeyCodes& out) {
-    if (d.length == 1 && d.pending[0] == ESC) emit(out, ESC);
+    if (d.length == 1 && d.pending[0] == KEY_ESC) emit(out, KEY_ESC);
     key_decoder_reset(d);
 }

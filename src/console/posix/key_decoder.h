@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // Room for the longest escape sequence worth decoding; a longer one is
-// swallowed whole.
+// swallowed to its end and read as a key the PC does not have.
 inline constexpr int KEY_SEQUENCE_ROOM = 16;
 
 struct KeyDecoder {

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint8_t KEY_CTRL_C = 0x03;
 // A lone Esc is told from the start of a key's escape sequence by the pause
 // after it.
 constexpr int64_t ESCAPE_WAIT_NS = 40'000'000;
@@ -69,15 +68,6 @@ void read_input(KeyInput& in, int timeout_ms) {
         in.dead = true; // end of input or a hangup
 }
 
-bool dead_and_drained(KeyInput& in) {
-    if (!in.dead || in.queue_count > 0) return false;
-    settle_escape(in);
-    if (in.queue_count > 0) return false;
-    if (!in.break_sent) in.deliver_break();
-    in.break_sent = true;
-    return true;
-}
-
 int wait_limit(const KeyInput& in, int timeout_ms) {
     return key_decoder_pending(in.decoder) ? escape_wait_ms(in) : timeout_ms;
 }
@@ -91,19 +81,14 @@ int64_t coarse_now_ns() {
     return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-void key_input_init(KeyInput& in, int fd, void (*deliver_break)(), void (*before_wait)(void*),
-                    void* context) {
+void key_input_init(KeyInput& in, int fd) {
     in.fd = fd;
-    in.deliver_break = deliver_break;
-    in.before_wait = before_wait;
-    in.context = context;
     key_decoder_reset(in.decoder);
     in.escape_started_ns = 0;
     in.last_poll_ns = 0;
     in.queue_head = 0;
     in.queue_count = 0;
     in.dead = false;
-    in.break_sent = false;
 }
 
 bool key_input_waiting(KeyInput& in) {
@@ -114,30 +99,30 @@ bool key_input_waiting(KeyInput& in) {
         read_input(in, 0);
     }
     settle_escape(in);
-    return in.queue_count > 0 || dead_and_drained(in);
+    return in.queue_count > 0;
 }
 
-void key_input_idle(KeyInput& in, int timeout_ms) {
-    if (in.queue_count > 0 || dead_and_drained(in)) return;
-    if (in.before_wait != nullptr) in.before_wait(in.context);
+bool key_input_peek(const KeyInput& in, uint8_t& code) {
+    if (in.queue_count == 0) return false;
+    code = in.queue[in.queue_head];
+    return true;
+}
+
+bool key_input_take(KeyInput& in, uint8_t& code) {
+    if (!key_input_peek(in, code)) return false;
+    in.queue_head = (in.queue_head + 1) % KEY_QUEUE_ROOM;
+    --in.queue_count;
+    return true;
+}
+
+bool key_input_ended(KeyInput& in) {
+    if (!in.dead || in.queue_count > 0) return false;
+    settle_escape(in);
+    return in.queue_count == 0;
+}
+
+void key_input_wait(KeyInput& in, int timeout_ms) {
     read_input(in, wait_limit(in, timeout_ms));
     settle_escape(in);
     in.last_poll_ns = coarse_now_ns();
-}
-
-// A break during the wait runs the break hook and the wait goes on, as the
-// PC's key read does.
-int key_input_read(KeyInput& in) {
-    for (;;) {
-        if (in.queue_count > 0) {
-            uint8_t code = in.queue[in.queue_head];
-            in.queue_head = (in.queue_head + 1) % KEY_QUEUE_ROOM;
-            --in.queue_count;
-            return code;
-        }
-        if (dead_and_drained(in)) return KEY_CTRL_C;
-        if (in.before_wait != nullptr) in.before_wait(in.context);
-        read_input(in, wait_limit(in, -1));
-        settle_escape(in);
-    }
 }

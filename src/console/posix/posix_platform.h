@@ -1,12 +1,7 @@
-// The real platform: the screen model shown on a POSIX terminal, keys from
-// the terminal, files in directories that stand for drives, the local clock.
+// The terminal platform: the screen model shown on a POSIX terminal, keys
+// from the terminal, files in directories that stand for drives, the local
+// clock. start_platform() puts it together.
 #pragma once
-
-#include "console/screen_platform.h"
-
-// Puts the terminal into raw mode, installs the signal handlers that keep the
-// terminal usable on every way out, and returns the platform.
-Platform& start_posix_platform();
 
 // Whether the terminal should get no colour: NO_COLOR set and not empty, no
 // TERM or TERM=dumb, or a TERM naming a terminal without colour (the vt

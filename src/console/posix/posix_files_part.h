@@ -1,16 +1,13 @@
-// The file, drive and memory services of the POSIX platform, over
-// posix_files: the part of the platform that the terminal program and the
-// disk benchmark share. The console and the clock are left to the class
-// that derives from this one.
+// The files part of the terminal platform, over posix_files: drives as
+// directories, the test file's transfers and the disk buffer's memory. The
+// disk benchmark uses the same part.
 #pragma once
 
+#include "console/platform.h"
 #include "console/posix/posix_files.h"
-#include "console/screen_platform.h"
 
-class PosixFilePlatform : public ScreenPlatform {
+class PosixFilesPart : public FilesPart {
   public:
-    explicit PosixFilePlatform(bool monochrome_display) : ScreenPlatform(monochrome_display) {}
-
     DriveSpace free_space(int drive) override { return posix_free_space(drive); }
     // The test file is opened and created with the setting in force, so
     // verify on makes every write durable before it returns.
