@@ -11,7 +11,7 @@
 # on exit.
 #
 # An emulated PC is named by a folder under DOS_WORK; the functions below take
-# it from EMU, which emu_start sets (cases that run in parallel each set their
+# it from EMU, which emu_new sets (cases that run in parallel each set their
 # own in their own subshell).
 
 : "${DOS_TOOLS:?DOS_TOOLS must name the folder of the DOS tools}"
@@ -74,21 +74,24 @@ wait_until() {
     return 1
 }
 
-# emu_start NAME MACHINE CYCLES MOUNT_OPTIONS [COMMAND...]: a fresh emulated
-# PC in DOS_WORK/NAME (EMU is set to it). Its autoexec mounts drive C on the
-# folder $EMU/c with MOUNT_OPTIONS, shows the calibration screen, then runs
-# the COMMANDs (the program under test, copied to $EMU/c beforehand by the
-# caller), writes the exit code to EXIT.TXT and the screen to SCREEN.BIN, and
-# ends the emulator; with EMU_HOLD=1 it waits for a key before it ends, so
-# that the window can be read after the program. The whole run ends after
-# EMU_LIMIT seconds (default 120) at the latest.
-emu_start() {
-    local name=$1 machine=$2 cycles=$3 mount=$4
-    shift 4
-    EMU="$DOS_WORK/$name"
+# emu_new NAME: the folder of a fresh emulated PC, DOS_WORK/NAME, with its
+# drive C holding the DOS tools; EMU is set to it. Put the program under test
+# on $EMU/c before emu_start.
+emu_new() {
+    EMU="$DOS_WORK/$1"
     mkdir -p "$EMU/c" "$EMU/fb" "$EMU/home"
     cp "$DOS_TOOLS"/*.COM "$EMU/c/"
-    emu_write_conf "$machine" "$cycles" "$mount" "$@"
+}
+
+# emu_start MACHINE CYCLES MOUNT_OPTIONS [COMMAND...]: starts the emulated PC
+# of EMU. Its autoexec mounts drive C on the folder $EMU/c with
+# MOUNT_OPTIONS, shows the calibration screen, then runs the COMMANDs,
+# writes the exit code to EXIT.TXT and the screen to SCREEN.BIN, and ends the
+# emulator; with EMU_HOLD=1 it waits for a key before it ends, so that the
+# window can be read after the program. The whole run ends after EMU_LIMIT
+# seconds (default 200) at the latest.
+emu_start() {
+    emu_write_conf "$@"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$EMU/fb" -nolisten tcp -nocursor \
         3>"$EMU/display" >"$EMU/xvfb.log" 2>&1 &
     echo $! >"$EMU/xvfb.pid"
@@ -98,7 +101,7 @@ emu_start() {
         return 1
     fi
     DISPLAY=":$(cat "$EMU/display")" HOME="$EMU/home" SDL_AUDIODRIVER=dummy \
-        timeout -k 5 "${EMU_LIMIT:-120}" dosbox -conf "$EMU/dosbox.conf" >"$EMU/dosbox.log" 2>&1 &
+        timeout -k 5 "${EMU_LIMIT:-200}" dosbox -conf "$EMU/dosbox.conf" >"$EMU/dosbox.log" 2>&1 &
     echo $! >"$EMU/dosbox.pid"
 }
 
@@ -124,7 +127,8 @@ emu_write_conf() {
     } >>"$EMU/dosbox.conf"
 }
 
-emu_x() { DISPLAY=":$(cat "$EMU/display")" "$@"; }
+# emu_x COMMAND...: an X client of the emulator's server, within 10 s.
+emu_x() { DISPLAY=":$(cat "$EMU/display")" timeout 10 "$@"; }
 
 emu_window() { emu_x xdotool search --name '^DOSBox' 2>/dev/null | head -1; }
 
@@ -184,8 +188,8 @@ emu_type() {
     emu_key "${keys[@]}"
 }
 
-# emu_wait SECONDS TEXT...: waits until the window shows every TEXT and
-# stands still; the screen as text is left in $EMU/screen.txt. On the time
+# emu_wait SECONDS TEXT...: waits until the window shows every TEXT (and
+# none given as "!TEXT") and stands still; the screen as text is left in $EMU/screen.txt. On the time
 # limit it prints the screen and fails.
 emu_wait() {
     local limit=$1

@@ -419,18 +419,24 @@ def cmd_text(fb, geometry, font_path):
     return 0
 
 
+def shows(lines, text):
+    """The screen shows the text; "!TEXT": it does not show TEXT."""
+    if text.startswith("!"):
+        return not any(text[1:] in line for line in lines)
+    return any(text in line for line in lines)
+
+
 def cmd_wait(fb, geometry, font_path, seconds, *texts):
-    """Waits until every text is on the screen and two readings 0.15 s apart
-    agree; prints the screen, then the cursor's cell where it showed. Fails
-    on the time limit."""
+    """Waits until the screen shows every text (see shows) and two readings
+    0.15 s apart agree; prints the screen, then the cursor's cell where it
+    showed. Fails on the time limit."""
     reader = Reader(load_font(font_path))
     deadline = time.monotonic() + float(seconds)
     previous, rows = None, None
     while time.monotonic() < deadline:
         rows = reader.screen(Frame(fb, geometry))
         lines = screen_text(rows)
-        if all(any(t in line for line in lines) for t in texts) and previous and \
-                same_screen(rows, previous):
+        if all(shows(lines, t) for t in texts) and previous and same_screen(rows, previous):
             print("\n".join(lines))
             for r, c in cursor_cells(rows) or cursor_cells(previous):
                 print(f"cursor {r} {c}")
