@@ -1,0 +1,132 @@
+#include "console/dos/dos_errors.h"
+#include "console/dos/dos_parts.h"
+#include "runtime/heap.h"
+#include "runtime/interrupts.h"
+
+namespace {
+
+constexpr uint16_t FILE_NOT_FOUND = 0x02;
+constexpr uint8_t READ_WRITE_ACCESS = 2;
+constexpr int LAST_DRIVE = 26;        // Z
+constexpr uint16_t ORDINARY_FILE = 0; // no attribute bits
+
+uint16_t file_handle(int16_t handle) {
+    return static_cast<uint16_t>(handle);
+}
+
+// A call that failed has the carry set and the DOS error code in AX.
+bool failed(const DosRegs& regs) {
+    return (regs.flags & CARRY_FLAG) != 0;
+}
+
+uint16_t error_of(const DosRegs& regs) {
+    return failed(regs) ? word_of(regs.ax) : 0;
+}
+
+} // namespace
+
+// Drive 0 would be DOS's default drive, which is not what a number off the
+// end of the alphabet means.
+DriveSpace DosFiles::free_space(int drive) {
+    if (drive < 1 || drive > LAST_DRIVE) return DriveSpace{NO_SUCH_DRIVE, 0, 0};
+    const DosRegs regs = dos_call(0x3600, 0, 0, static_cast<uint16_t>(drive));
+    return DriveSpace{word_of(regs.ax), word_of(regs.bx), word_of(regs.cx)};
+}
+
+void DosFiles::set_verify(bool on) {
+    dos_call(ah_al(0x2E, on ? 1 : 0));
+}
+
+// Every file call records its outcome (0 for success) and forgets the open's
+// error, which only the create right after an open may use.
+void DosFiles::record(uint16_t error) {
+    last_error_ = error;
+    open_error_ = 0;
+}
+
+int16_t DosFiles::open_file(const char* path) {
+    const DosRegs regs = dos_call(ah_al(0x3D, READ_WRITE_ACCESS), 0, 0, offset_of(path));
+    record(error_of(regs));
+    open_error_ = last_error_;
+    return failed(regs) ? NO_FILE : static_cast<int16_t>(word_of(regs.ax));
+}
+
+// A create after an open that found the name but could not open it (access
+// denied, say) fails for the same reason, but DOS may give the create a
+// vaguer code; the open's tells the operator what stands in the way.
+int16_t DosFiles::create_file(const char* path) {
+    const uint16_t open_error = open_error_;
+    const DosRegs regs = dos_call(0x3C00, 0, ORDINARY_FILE, offset_of(path));
+    if (!failed(regs)) {
+        record(0);
+        return static_cast<int16_t>(word_of(regs.ax));
+    }
+    const bool open_found_it = open_error != 0 && open_error != FILE_NOT_FOUND;
+    record(open_found_it ? open_error : word_of(regs.ax));
+    return NO_FILE;
+}
+
+int32_t DosFiles::seek_file(int16_t handle, int32_t offset) {
+    const uint32_t position = static_cast<uint32_t>(offset);
+    const DosRegs regs =
+        dos_call(0x4200, file_handle(handle), static_cast<uint16_t>(position >> 16),
+                 position & 0xFFFF); // AL = 0: from the start
+    if (failed(regs)) {
+        record(word_of(regs.ax));
+        return -1;
+    }
+    record(0);
+    return static_cast<int32_t>(uint32_t{word_of(regs.dx)} << 16 | word_of(regs.ax));
+}
+
+int DosFiles::read_file(int16_t handle, void* buffer, int count) {
+    const DosRegs regs =
+        dos_call(0x3F00, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
+    if (failed(regs)) {
+        record(word_of(regs.ax));
+        return -1;
+    }
+    record(0);
+    return word_of(regs.ax);
+}
+
+// A count of 0 would make DOS cut the file at the position; nothing is
+// written, so nothing is asked of DOS.
+int DosFiles::write_file(int16_t handle, const void* buffer, int count) {
+    if (count <= 0) {
+        record(0);
+        return 0;
+    }
+    const DosRegs regs =
+        dos_call(0x4000, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
+    if (failed(regs)) {
+        record(word_of(regs.ax));
+        return -1;
+    }
+    if (word_of(regs.ax) != count) {
+        record(DOS_DISK_FULL);
+        return -1;
+    }
+    record(0);
+    return count;
+}
+
+void DosFiles::close_file(int16_t handle) {
+    record(error_of(dos_call(0x3E00, file_handle(handle))));
+}
+
+void DosFiles::delete_file(const char* path) {
+    record(error_of(dos_call(0x4100, 0, 0, offset_of(path))));
+}
+
+const char* DosFiles::system_error() {
+    return last_error_ == 0 ? nullptr : dos_error_text(last_error_);
+}
+
+void* DosFiles::allocate(size_t bytes) {
+    return dosrt::heap_allocate(bytes);
+}
+
+void DosFiles::release(void* block) {
+    dosrt::heap_release(block);
+}

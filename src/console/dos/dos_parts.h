@@ -1,0 +1,67 @@
+// The DOS platform: the four parts of the seam over the DOS services (int
+// 21h), the BIOS video and keyboard services (int 10h, 16h) and the
+// Ctrl-Break hook (int 23h). Pointers are offsets in the program's one
+// segment.
+#pragma once
+
+#include "console/platform.h"
+
+class DosScreen final : public ScreenPart {
+  public:
+    void put_char(uint8_t c) override;
+    void set_video_mode(uint8_t mode) override;
+    uint8_t get_video_mode() override;
+    void set_active_page(uint8_t page) override;
+    void set_cursor(uint8_t page, uint8_t row, uint8_t col) override;
+    void get_cursor(uint8_t page, uint8_t& row, uint8_t& col) override;
+    void scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                   uint8_t right) override;
+    void scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                     uint8_t right) override;
+    void write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) override;
+};
+
+class DosKeyboard final : public KeyboardPart {
+  public:
+    int read_key() override;
+    bool key_waiting() override;
+    void idle() override;
+    int read_line(char* line, int room) override;
+};
+
+class DosFiles final : public FilesPart {
+  public:
+    DriveSpace free_space(int drive) override;
+    void set_verify(bool on) override;
+    int16_t open_file(const char* path) override;
+    int16_t create_file(const char* path) override;
+    int32_t seek_file(int16_t handle, int32_t offset) override;
+    int read_file(int16_t handle, void* buffer, int count) override;
+    int write_file(int16_t handle, const void* buffer, int count) override;
+    void close_file(int16_t handle) override;
+    void delete_file(const char* path) override;
+    const char* system_error() override;
+    void* allocate(size_t bytes) override;
+    void release(void* block) override;
+
+  private:
+    void record(uint16_t error);
+
+    uint16_t last_error_ = 0;
+    // The error of the open just before, for a create that follows it.
+    uint16_t open_error_ = 0;
+};
+
+class DosSystem final : public SystemPart {
+  public:
+    void write_error(const char* bytes, size_t count) override;
+    ClockReading read_clock() override;
+    void set_break_checking(bool on) override;
+    void set_break_handler(BreakHandler handler) override;
+    [[noreturn]] void exit(int code) override;
+};
+
+// Hands a break request to the break hook, once: the hook is dropped before
+// it runs, so every later request is ignored. Both the int 23h routine and
+// the key-status query's Ctrl-C come here.
+void dos_deliver_break();

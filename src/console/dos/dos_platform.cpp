@@ -1,0 +1,14 @@
+// The DOS build's platform: its four parts, made once and never destroyed.
+#include "console/dos/dos_parts.h"
+
+namespace {
+DosScreen screen;
+DosKeyboard keyboard;
+DosFiles files;
+DosSystem system_part;
+Platform dos_platform{&screen, &keyboard, &files, &system_part};
+} // namespace
+
+Platform& start_platform() {
+    return dos_platform;
+}
