@@ -92,17 +92,28 @@ emu_new() {
 # seconds (default 200) at the latest.
 emu_start() {
     emu_write_conf "$@"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$EMU/fb" -nolisten tcp -nocursor \
-        3>"$EMU/display" >"$EMU/xvfb.log" 2>&1 &
-    echo $! >"$EMU/xvfb.pid"
-    if ! wait_until 10 test -s "$EMU/display"; then
-        echo "no X server; its log:"
-        cat "$EMU/xvfb.log"
-        return 1
-    fi
+    emu_start_x_server 9>>"$DOS_WORK/x-servers.lock" || return 1
     DISPLAY=":$(cat "$EMU/display")" HOME="$EMU/home" SDL_AUDIODRIVER=dummy \
         timeout -k 5 "${EMU_LIMIT:-200}" dosbox -conf "$EMU/dosbox.conf" >"$EMU/dosbox.log" 2>&1 &
     echo $! >"$EMU/dosbox.pid"
+}
+
+# emu_start_x_server: an X server on the first free display, taking
+# connections. Servers that look for a free display at the same moment can
+# take each other's socket, so they start one at a time, under the lock on
+# file descriptor 9.
+emu_start_x_server() {
+    flock 9
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$EMU/fb" -nolisten tcp -nocursor \
+        3>"$EMU/display" 9>&- >"$EMU/xvfb.log" 2>&1 &
+    echo $! >"$EMU/xvfb.pid"
+    if wait_until 10 test -s "$EMU/display" && wait_until 10 emu_x xdotool getmouselocation \
+        >/dev/null 2>&1; then
+        return 0
+    fi
+    echo "no X server; its log:"
+    cat "$EMU/xvfb.log"
+    return 1
 }
 
 emu_write_conf() {
@@ -148,8 +159,11 @@ emu_running() { kill -0 "$(cat "$EMU/dosbox.pid" 2>/dev/null || echo 0)" 2>/dev/
 # focus and lets the autoexec go on.
 emu_calibrate() {
     if ! wait_until 30 test -e "$EMU/c/CHARSET.RDY"; then
-        echo "the calibration screen did not come; the emulator's log:"
+        echo "the calibration screen did not come on display :$(cat "$EMU/display")"
+        echo "--- the emulator's log:"
         cat "$EMU/dosbox.log"
+        echo "--- the X server's log:"
+        cat "$EMU/xvfb.log"
         return 1
     fi
     wait_until 10 test -n "$(emu_window)" || { echo "no emulator window"; return 1; }
@@ -256,6 +270,8 @@ emu_png() {
     python3 "$SCREEN_TOOL" png "$(emu_frame)" "$(cat "$EMU/geometry")" "$1"
 }
 
-# The cursor's cell "ROW COL" in the screen that emu_wait last saw, if the
-# cursor showed there.
-emu_cursor() { sed -n 's/^cursor //p' "$EMU/screen.txt" | head -1; }
+# The cursor's cell "ROW COL", once the blinking cursor shows (nothing if it
+# does not within 2 s).
+emu_cursor() {
+    python3 "$SCREEN_TOOL" cursor "$(emu_frame)" "$(cat "$EMU/geometry")" "$EMU/font.json"
+}

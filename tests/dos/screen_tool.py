@@ -37,6 +37,10 @@ ROWS, COLS = 25, 80
 DUMP_SIZE = ROWS * COLS * 2 + 3
 MAX_SHOWN_PROBLEMS = 12
 
+# The attributes the program uses, in colour and in monochrome: of cells
+# that look alike, these are named first.
+PROGRAM_ATTRS = (0x17, 0x1E, 0x74, 0x70, 0x07, 0x0F)
+
 # Where the calibration screen puts things (tests/dos/charset.S).
 CODES_ROW, ATTRS_ROW, CURSOR_CELL = 0, 5, (8, 0)
 CALIBRATION_ATTR = 0x07
@@ -222,9 +226,10 @@ def watch_calibration(fb, geometry, seconds):
 class Reader:
     """Turns cells of the window into characters and attributes."""
 
-    def __init__(self, font, preferred_attrs=()):
+    def __init__(self, font, preferred_attrs=PROGRAM_ATTRS):
         self.font = font
-        self.preferred = [a for a in preferred_attrs if a < 128] + list(range(128))
+        self.preferred = list(dict.fromkeys(
+            [a for a in preferred_attrs if a < 128] + list(range(128))))
         self.rank = {}
         self.by_colours = {}
         for rank, attr in reversed(list(enumerate(self.preferred))):
@@ -420,26 +425,30 @@ def cmd_text(fb, geometry, font_path):
 
 
 def shows(lines, text):
-    """The screen shows the text; "!TEXT": it does not show TEXT."""
+    """The screen shows the text: "!TEXT" that it does not show TEXT,
+    "~REGEX" that a row matches REGEX."""
     if text.startswith("!"):
         return not any(text[1:] in line for line in lines)
+    if text.startswith("~"):
+        return any(re.search(text[1:], line) for line in lines)
     return any(text in line for line in lines)
 
 
 def cmd_wait(fb, geometry, font_path, seconds, *texts):
     """Waits until the screen shows every text (see shows) and two readings
-    0.15 s apart agree; prints the screen, then the cursor's cell where it
-    showed. Fails on the time limit."""
+    0.15 s apart agree, or with --moving as the first text, until one reading
+    shows them; prints the screen. Fails on the time limit."""
+    moving = texts[:1] == ("--moving",)
+    texts = texts[1:] if moving else texts
     reader = Reader(load_font(font_path))
     deadline = time.monotonic() + float(seconds)
     previous, rows = None, None
     while time.monotonic() < deadline:
         rows = reader.screen(Frame(fb, geometry))
         lines = screen_text(rows)
-        if all(shows(lines, t) for t in texts) and previous and same_screen(rows, previous):
+        if all(shows(lines, t) for t in texts) and (
+                moving or previous and same_screen(rows, previous)):
             print("\n".join(lines))
-            for r, c in cursor_cells(rows) or cursor_cells(previous):
-                print(f"cursor {r} {c}")
             return 0
         previous = rows
         time.sleep(0.15)
@@ -448,11 +457,23 @@ def cmd_wait(fb, geometry, font_path, seconds, *texts):
     return 1
 
 
+def cmd_cursor(fb, geometry, font_path, seconds="2"):
+    """The cell under the cursor's bar, "ROW COL", once the blinking cursor
+    shows (fails if it does not within the time)."""
+    reader = Reader(load_font(font_path))
+    deadline = time.monotonic() + float(seconds)
+    while time.monotonic() < deadline:
+        cells = cursor_cells(reader.screen(Frame(fb, geometry)))
+        if cells:
+            print(*cells[0])
+            return 0
+        time.sleep(0.04)
+    return 1
+
+
 def cmd_compare(fb, geometry, font_path, golden_path):
-    problems, cursors = compare_window(Frame(fb, geometry), load_font(font_path),
-                                       read_golden(golden_path))
-    for r, c in cursors:
-        print(f"cursor {r} {c}")
+    problems, _ = compare_window(Frame(fb, geometry), load_font(font_path),
+                                 read_golden(golden_path))
     return report(problems)
 
 
@@ -499,6 +520,7 @@ COMMANDS = {
     "learn": cmd_learn,
     "text": cmd_text,
     "wait": cmd_wait,
+    "cursor": cmd_cursor,
     "compare": cmd_compare,
     "compare-dump": cmd_compare_dump,
     "compare-window-dump": cmd_compare_window_dump,

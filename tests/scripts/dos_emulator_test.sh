@@ -39,7 +39,7 @@ DRIVE_QUESTION="or type Q to quit this program:"
 CPU_CONFIRMATION="Perform CPU benchmark tests only? (Y, N, Q):"
 FRAME_TOP="                                 Percent Complete"
 DISK_SCALE="       0               25              50              75               100"
-DISK_BAR="       [$(printf '%65s' '' | tr ' ' _)]"
+DISK_BAR='~^ {7}\[[█_]{65}\] *$' # the bar as it fills
 # The reference machines: name and CPU index as the report shows them.
 REFERENCES=("IBM PC AT Model 99  (6/1)|1.0" "IBM PC AT Model 339  (8/1)|1.4"
     "IBM PS/2 60-041 (10/0)|1.7" "IBM PS/2 80-071 (16/1)|3.2" "Compaq 386 (16/0)|3.5")
@@ -72,19 +72,23 @@ prepare() {
     fi
     "$SOURCE_DIR/tests/dos/build-tools.sh" "$DOS_TOOLS" || exit 1
     [ -x "$GOLDEN_PRINT" ] || { echo "FAIL: no $GOLDEN_PRINT"; exit 1; }
-    if [ ! -s "$DOS_COM" ]; then
-        echo "building the DOS executable"
-        "$SOURCE_DIR/scripts/build-dos.sh" || { echo "FAIL: the DOS executable did not build"; exit 1; }
+    # run-tests.sh builds it before the tests; this only brings it up to date.
+    if [ -z "${QUORVALEN_DOS_COM:-}" ] && ! "$SOURCE_DIR/scripts/build-dos.sh" >/dev/null; then
+        echo "FAIL: the DOS executable did not build"
+        exit 1
     fi
 }
 
 # start NAME MACHINE CYCLES MOUNT_OPTIONS: an emulated PC that runs the
 # program as an operator starts it, calibrated and ready for keys.
 start() {
+    local name=$1
     emu_new "$1"
-    cp "$DOS_COM" "$EMU/c/"
+    cp "$DOS_COM" "$EMU/c/QUORVALE.COM"
     shift
-    emu_start "$@" QUORVALEN && emu_calibrate
+    emu_start "$@" QUORVALEN && emu_calibrate && return 0
+    fail "$name: the emulated PC did not start"
+    return 1
 }
 
 # --- Steps that several cases share ----------------------------------------
@@ -99,18 +103,11 @@ to_drive_question() {
     emu_wait 10 "$DRIVE_QUESTION"
 }
 
-# cursor_at WHAT ROW COL: the cursor, where the last wait saw it, stands
-# there (it blinks; a wait that never saw it leaves this unchecked).
+# cursor_at WHAT ROW COL: the blinking cursor shows in that cell.
 cursor_at() {
     local seen
     seen=$(emu_cursor)
-    if [ -z "$seen" ]; then
-        echo "$1: the cursor was not seen"
-    elif [ "$seen" = "$2 $3" ]; then
-        pass "$1: cursor at $2,$3"
-    else
-        fail "$1: cursor at $seen, want $2 $3"
-    fi
+    [ "$seen" = "$2 $3" ] && pass "$1: cursor at $2,$3" || fail "$1: cursor at '$seen', want $2,$3"
 }
 
 # ends_with WHAT CODE [GOLDEN_OPTION]: the program ends by itself with CODE,
@@ -252,6 +249,7 @@ case_cpu() {
     emu_key Return
     emu_wait 10 "$CPU_CONFIRMATION" || { fail "cpu: no confirmation"; return; }
     check "cpu: confirmation" emu_compare cpu-confirmation
+    cursor_at "cpu: confirmation" 16 45
     emu_key y
     emu_wait 200 "$RUN_AGAIN" || { fail "cpu: no report"; return; }
     report_checks cpu "$name" cpu
@@ -261,15 +259,33 @@ case_cpu() {
     ends_with cpu 0
 }
 
-# disk_pass_started WHAT NAME: to the moment the test file appears on C.
+# disk_pass_started WHAT NAME: from the start to the Y of the disk
+# confirmation, with a watch on drive C for the test file.
 disk_pass_started() {
     to_drive_question "$2" || { fail "$1: no drive question"; return 1; }
     emu_key c
     emu_wait 10 "Run hard disk benchmarks using drive C?" || { fail "$1: no confirmation"; return 1; }
     check "$1: confirmation" emu_compare disk-confirmation C
+    cursor_at "$1: confirmation" 16 51
+    watch_test_file
     emu_key y
-    if ! wait_until 120 test -e "$EMU/c/$TEST_FILE"; then
-        fail "$1: the test file never appeared"
+}
+
+# watch_test_file: notes in $EMU/file.seen, from the background, when the
+# test file first exists on C.
+watch_test_file() {
+    (
+        wait_until "${EMU_LIMIT:-200}" eval '[ -e "$EMU/c/$TEST_FILE" ] || ! emu_running'
+        [ -e "$EMU/c/$TEST_FILE" ] && : >"$EMU/file.seen"
+    ) &
+}
+
+# test_file_seen WHAT: waits until the watch has seen the test file.
+test_file_seen() {
+    wait_until 120 eval '[ -e "$EMU/file.seen" ] || ! emu_running'
+    if [ ! -e "$EMU/file.seen" ]; then
+        fail "$1: the test file never appeared; the program ended with $(emu_exit_code):"
+        emu_dump_text
         return 1
     fi
     pass "$1: the test file is there during the run"
@@ -278,16 +294,9 @@ disk_pass_started() {
 case_disk() {
     start disk svga_s3 "$FAST" "" || return
     disk_pass_started disk "Disk Box" || return
-    if emu_wait 30 "Percent Complete"; then
-        local bar_row
-        bar_row=$(emu_row 16)
-        bar_row=${bar_row:0:74}
-        [ "$(emu_row 14)" = "$FRAME_TOP$(printf '%31s' '')" ] &&
-            [ "$(emu_row 15)" = "$DISK_SCALE$(printf '%6s' '')" ] &&
-            [ "${bar_row//█/_}" = "$DISK_BAR" ] &&
-            pass "disk: the running screen's frame" ||
-            fail "disk: running screen: $(sed -n 13,17p "$EMU/screen.txt")"
-    fi
+    emu_wait 60 --moving "$FRAME_TOP" "$DISK_SCALE" "$DISK_BAR" &&
+        pass "disk: the running screen's frame" || fail "disk: no running screen"
+    test_file_seen disk || return
     emu_wait 120 "$RUN_AGAIN" || { fail "disk: no report"; return; }
     no_test_file "disk: after the run"
     report_checks disk "Disk Box" disk
@@ -301,6 +310,7 @@ case_disk() {
 case_break() {
     start break svga_s3 "$MEDIUM" "" || return
     disk_pass_started break "Break Box" || return
+    test_file_seen break || return
     emu_key ctrl+c
     ends_with break 1
     no_test_file break
@@ -312,6 +322,7 @@ case_drives() {
     emu_key d
     emu_wait 10 "drive D has only" || { fail "drives: no shortage message for D"; return; }
     check "drives: D does not exist: 0 KB" emu_compare shortage D 0
+    cursor_at "drives: shortage message" 17 58
     emu_key x
     emu_wait 10 "$DRIVE_QUESTION" "!has only" && check "drives: asked again" emu_compare drive-question
     emu_key c
@@ -342,12 +353,16 @@ case_mono() {
 
 # --- Running them side by side ------------------------------------------------
 
-CASES=(quit cpu disk break drives mono)
+CASES=(${DOS_CASES:-quit cpu disk break drives mono})
 
 run_cases() {
     local name pids=() start_time=$SECONDS left
     for name in "${CASES[@]}"; do
-        ("case_$name"; EMU="$DOS_WORK/$name" emu_stop) >"$DOS_WORK/$name.log" 2>&1 &
+        (
+            "case_$name"
+            echo "$((SECONDS - start_time)) s"
+            EMU="$DOS_WORK/$name" emu_stop
+        ) >"$DOS_WORK/$name.log" 2>&1 &
         pids+=($!)
     done
     for i in "${!CASES[@]}"; do
