@@ -6,16 +6,15 @@
 # left on drive C.
 #
 # Source this file after setting DOS_TOOLS (the folder with CHARSET.COM,
-# SCRDUMP.COM and KEYWAIT.COM) and GOLDEN_PRINT (tests/dos/golden_print). It
-# stops every emulator and server it started, and removes its work folder,
-# on exit.
+# SCRDUMP.COM and KEYWAIT.COM), and GOLDEN_PRINT (tests/dos/golden_print)
+# for the comparisons with golden screens. It stops every emulator and
+# server it started, and removes its work folder, on exit.
 #
 # An emulated PC is named by a folder under DOS_WORK; the functions below take
 # it from EMU, which emu_new sets (cases that run in parallel each set their
 # own in their own subshell).
 
 : "${DOS_TOOLS:?DOS_TOOLS must name the folder of the DOS tools}"
-: "${GOLDEN_PRINT:?GOLDEN_PRINT must name golden_print}"
 
 DOS_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SCREEN_TOOL="$DOS_LIB_DIR/screen_tool.py"
@@ -223,14 +222,14 @@ emu_row() { sed -n "$(($1 + 1))p" "$EMU/screen.txt"; }
 # the golden screen that golden_print prints for the arguments; prints the
 # differences (and the cursor's cell, where it is seen) and fails on any.
 emu_compare() {
-    "$GOLDEN_PRINT" "$@" >"$EMU/golden.txt" || return 1
+    "${GOLDEN_PRINT:?GOLDEN_PRINT must name golden_print}" "$@" >"$EMU/golden.txt" || return 1
     python3 "$SCREEN_TOOL" compare "$(emu_frame)" "$(cat "$EMU/geometry")" "$EMU/font.json" \
         "$EMU/golden.txt"
 }
 
 # emu_compare_dump GOLDEN_ARGUMENTS...: the same for the text-page dump.
 emu_compare_dump() {
-    "$GOLDEN_PRINT" "$@" >"$EMU/golden.txt" || return 1
+    "${GOLDEN_PRINT:?GOLDEN_PRINT must name golden_print}" "$@" >"$EMU/golden.txt" || return 1
     python3 "$SCREEN_TOOL" compare-dump "$EMU/c/SCREEN.BIN" "$EMU/golden.txt"
 }
 

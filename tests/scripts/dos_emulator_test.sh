@@ -30,13 +30,8 @@ DOS_COM=${QUORVALEN_DOS_COM:-$SOURCE_DIR/build-dos/QUORVALE.COM}
 DOS_TOOLS="$BUILD_DIR/dos-tools"
 GOLDEN_PRINT="$BUILD_DIR/tests/golden_print"
 . "$SOURCE_DIR/tests/dos/dosbox_lib.sh"
+. "$SOURCE_DIR/tests/dos/program_lib.sh"
 
-TEST_FILE='$DEMO$$$.$$$'
-RUN_AGAIN="Would you like to run the benchmark again? (Y,N,Q):"
-PAGE_PROMPT="Q to quit program, S to skip the rest"
-NAME_PROMPT="(26 characters maximum):"
-DRIVE_QUESTION="or type Q to quit this program:"
-CPU_CONFIRMATION="Perform CPU benchmark tests only? (Y, N, Q):"
 FRAME_TOP="                                 Percent Complete"
 DISK_SCALE="       0               25              50              75               100"
 DISK_BAR='~^ {7}\[[█_]{65}\] *$' # the bar as it fills
@@ -79,29 +74,15 @@ prepare() {
     fi
 }
 
-# start NAME MACHINE CYCLES MOUNT_OPTIONS: an emulated PC that runs the
-# program as an operator starts it, calibrated and ready for keys.
+# start NAME MACHINE CYCLES MOUNT_OPTIONS: program_start, failing the case
+# when the emulated PC does not come up.
 start() {
-    local name=$1
-    emu_new "$1"
-    cp "$DOS_COM" "$EMU/c/QUORVALE.COM"
-    shift
-    emu_start "$@" QUORVALEN && emu_calibrate && return 0
-    fail "$name: the emulated PC did not start"
+    program_start "$@" && return 0
+    fail "$1: the emulated PC did not start"
     return 1
 }
 
 # --- Steps that several cases share ----------------------------------------
-
-# to_drive_question NAME: S at the first page, the name, Enter.
-to_drive_question() {
-    emu_wait 30 "$PAGE_PROMPT" || return 1
-    emu_key s
-    emu_wait 10 "$NAME_PROMPT" || return 1
-    [ -z "$1" ] || emu_type "$1" || return 1
-    emu_key Return
-    emu_wait 10 "$DRIVE_QUESTION"
-}
 
 # cursor_at WHAT ROW COL: the blinking cursor shows in that cell.
 cursor_at() {
@@ -163,23 +144,6 @@ machine_row() {
     [ $# -lt 4 ] || printf '%7s%8s' "$3" "$4"
 }
 
-# find_row NAME FIRST: the display position (0 to 5) of NAME's row in the
-# report whose first table row is FIRST, or nothing.
-find_row() {
-    local j
-    for j in 0 1 2 3 4 5; do
-        local row
-        row=$(emu_row $(($2 + j)))
-        [ "${row:0:26}" = "$(printf '%26.26s' "$1")" ] && echo $j
-    done
-}
-
-shown_figures() {
-    local row
-    row=$(emu_row "$1")
-    echo "${row:26}" | awk '{ print $1, $(NF - 1), $NF }'
-}
-
 as_number() { [ "$1" = Inf ] && echo 1e308 || echo "$1"; }
 
 # ranked WHAT POSITION CPU: the reference machines above the machine under
@@ -206,13 +170,13 @@ report_checks() {
     local what=$1 name=$2 layout=$3 first=13 question=20 at cpu
     shift 3
     [ "$layout" = disk ] && first=14 question=21
-    at=$(find_row "$name" $first)
+    at=$(report_position "$name" $first)
     if [ -z "$at" ]; then
         fail "$what: no row for '$name' in the report"
         cat "$EMU/screen.txt"
         return
     fi
-    read -r -a FIGURES <<<"$(shown_figures $((first + at)))"
+    read -r -a FIGURES <<<"$(report_figures $((first + at)))"
     cpu=${FIGURES[0]}
     echo "$what: report row: $(emu_row $((first + at)))"
     ranked "$what" "$at" "$cpu"
@@ -264,20 +228,11 @@ case_cpu() {
 disk_pass_started() {
     to_drive_question "$2" || { fail "$1: no drive question"; return 1; }
     emu_key c
-    emu_wait 10 "Run hard disk benchmarks using drive C?" || { fail "$1: no confirmation"; return 1; }
+    emu_wait 10 "$DISK_CONFIRMATION" || { fail "$1: no confirmation"; return 1; }
     check "$1: confirmation" emu_compare disk-confirmation C
     cursor_at "$1: confirmation" 16 51
     watch_test_file
     emu_key y
-}
-
-# watch_test_file: notes in $EMU/file.seen, from the background, when the
-# test file first exists on C.
-watch_test_file() {
-    (
-        wait_until "${EMU_LIMIT:-200}" eval '[ -e "$EMU/c/$TEST_FILE" ] || ! emu_running'
-        [ -e "$EMU/c/$TEST_FILE" ] && : >"$EMU/file.seen"
-    ) &
 }
 
 # test_file_seen WHAT: waits until the watch has seen the test file.
