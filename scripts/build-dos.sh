@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the DOS executable, build-dos/QUORVALE.COM, with clang and lld
-# (installed here when missing), and prints its size.
+# (installed here when missing), checks the kernels' object code and prints
+# the size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +21,5 @@ fi
 
 cmake -S dos -B build-dos -DCMAKE_TOOLCHAIN_FILE="$PWD/dos/toolchain.cmake" >/dev/null
 cmake --build build-dos -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+scripts/check-dos-kernels.sh build-dos/quorvale.elf
 echo "build-dos/QUORVALE.COM: $(stat -c %s build-dos/QUORVALE.COM) bytes"

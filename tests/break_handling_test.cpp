@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/break_handling.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 
 namespace {
 

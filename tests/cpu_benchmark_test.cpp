@@ -9,7 +9,7 @@
 #include "console/key_codes.h"
 #include "cpu/cpu_benchmark.h"
 #include "cpu/cpu_tests.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "console/break_handling.h"
 #include "console/key_codes.h"
 #include "cpu/cpu_tests.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 
 namespace {
 

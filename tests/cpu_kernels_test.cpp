@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cpu/cpu_tests.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 
 namespace {
 

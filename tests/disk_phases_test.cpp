@@ -8,7 +8,7 @@
 #include "disk/disk_phases.h"
 #include "disk/test_file.h"
 #include "disk_test_support.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 
 namespace {
 

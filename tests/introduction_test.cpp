@@ -9,7 +9,7 @@
 #include "console/screen.h"
 #include "control/introduction.h"
 #include "control/program.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 #include "golden_screens.h"
 #include "test_helpers.h"
 

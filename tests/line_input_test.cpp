@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/platform.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 #include "test_helpers.h"
 
 namespace {

@@ -265,6 +265,51 @@ TEST_F(PosixFilesTest, CreateRefusesAnExistingFileAndLeavesItAlone) {
     EXPECT_EQ(read_whole(path), "keep me");
 }
 
+// Something at the name that the open refuses makes the create that follows
+// fail only because the name is taken; the error left is the open's, which
+// tells the real cause.
+TEST_F(PosixFilesTest, CreateAfterAFailedOpenReportsTheOpensCause) {
+    struct Case {
+        const char* kind;
+        int expected;
+    };
+    const Case cases[] = {{"directory", EISDIR},
+                          {"fifo", EINVAL},
+                          {"link to a file", ELOOP},
+                          {"dangling link", ELOOP}};
+    const std::string target = directory + "/target";
+    write_whole(target, "target content");
+    for (const Case& c : cases) {
+        const std::string kind = c.kind;
+        int made = kind == "directory" ? mkdir(path.c_str(), 0700)
+                   : kind == "fifo"    ? mkfifo(path.c_str(), 0600)
+                   : kind == "link to a file"
+                       ? symlink(target.c_str(), path.c_str())
+                       : symlink((directory + "/nowhere").c_str(), path.c_str());
+        ASSERT_EQ(made, 0) << kind;
+        EXPECT_EQ(keep(posix_open_file(TEST_FILE, false)), NO_FILE) << kind;
+        EXPECT_EQ(error_text(), std::strerror(c.expected)) << kind;
+        EXPECT_EQ(keep(posix_create_file(TEST_FILE, false)), NO_FILE) << kind;
+        EXPECT_EQ(error_text(), std::strerror(c.expected)) << kind;
+        ASSERT_EQ(kind == "directory" ? rmdir(path.c_str()) : unlink(path.c_str()), 0);
+    }
+}
+
+// Only the open just before counts: with another call in between, or for
+// another name, the create's own error stands.
+TEST_F(PosixFilesTest, CreateKeepsItsOwnErrorWithoutTheFailedOpenJustBefore) {
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    EXPECT_EQ(keep(posix_open_file(TEST_FILE, false)), NO_FILE);
+    posix_free_space(20); // drive T
+    EXPECT_EQ(keep(posix_create_file(TEST_FILE, false)), NO_FILE);
+    EXPECT_EQ(error_text(), std::strerror(EEXIST));
+    EXPECT_EQ(keep(posix_open_file("T:missing", false)), NO_FILE);
+    EXPECT_EQ(error_text(), std::strerror(ENOENT));
+    EXPECT_EQ(keep(posix_create_file(TEST_FILE, false)), NO_FILE);
+    EXPECT_EQ(error_text(), std::strerror(EEXIST));
+    ASSERT_EQ(rmdir(path.c_str()), 0);
+}
+
 TEST_F(PosixFilesTest, OpenKeepsALongerFilesContent) {
     const std::string old_content = sample_bytes(3000, 1);
     write_whole(path, old_content);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "control/program.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 
 TEST(ProgramSmoke, RunAgainNoEndsWithZero) {
     FakeSession s;

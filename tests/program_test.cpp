@@ -8,7 +8,8 @@
 #include "console/screen.h"
 #include "control/dialogue.h"
 #include "control/program.h"
-#include "fake_platform.h"
+#include "control/prompts.h"
+#include "fake_session.h"
 #include "test_helpers.h"
 
 namespace {
@@ -278,12 +279,20 @@ TEST(Program, CtrlCTypedAheadEndsWithTwo) {
     EXPECT_EQ(run(s.fake), 2);
 }
 
+// Verify, break checking and the hook, in this order, before anything is
+// written; a break during the introduction then reaches the hook.
 TEST(Program, InstallsTheBreakHookFirst) {
     FakeSession s;
     s.fake.keys("Q");
     run(s.fake);
     EXPECT_TRUE(s.fake.verify_on);
     EXPECT_TRUE(s.fake.break_checking_on);
+    std::string order;
+    for (const auto& call : s.fake.setup_calls) {
+        order += call.what;
+        EXPECT_EQ(call.console_bytes, 0u) << call.what << " came after output";
+    }
+    EXPECT_EQ(order, "VBH");
 }
 
 // ask_key on its own.
@@ -342,6 +351,58 @@ TEST(QuitProgram, BlanksTheTextAreaAndLeavesTheBanner) {
     EXPECT_EQ(s.fake.screen_text(20, 20), "");
     EXPECT_EQ(s.fake.video().cursor_row, 13);
     EXPECT_EQ(s.fake.video().cursor_col, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A special key that turns the last introduction page leaves nothing for
+// the name entry: the name is what the operator typed, whichever key it was.
+class LastPageKey : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(LastPageKey, LeavesTheNameEntryEmpty) {
+    FakeSession s;
+    s.fake.keys("nnnn"); // pages 1 to 4
+    s.fake.function_key(GetParam());
+    s.fake.keys("Box\r");
+    s.fake.keys("\rY");
+    s.fake.keys("N");
+    EXPECT_EQ(run(s.fake), 0);
+    EXPECT_STREQ(system_name, "Box");
+    EXPECT_NE(s.fake.console.find("(26 characters maximum): Box\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LastPageKey,
+                         ::testing::Values(0x4B /* Left */, 0x3F /* F5 */, 0x85 /* F11 */,
+                                           0x53 /* Del */));
+
+// A Ctrl-C that arrives as a byte while the tests run (input from a pipe)
+// is a break like Ctrl-Break: the tests wind down, the notice shows once and
+// the program ends with 1, not at the next question with 2.
+TEST(Program, CtrlCByteDuringTheTestsIsABreak) {
+    FakeSession s;
+    script_cpu_pass(s.fake);
+    bool typed = false;
+    s.fake.on_poll = [&](long) {
+        if (typed || progress_blocks(s.fake.console) < 5) return;
+        s.fake.type_ahead({0x03});
+        typed = true;
+    };
+    EXPECT_EQ(run(s.fake), 1);
+    EXPECT_EQ(count_of(s.fake.errors, "Termination recognized"), 1);
+    EXPECT_EQ(s.fake.console.find(RUN_AGAIN), std::string::npos) << "no report, no question";
+}
+
+// A break that lands after the key has been read cannot let the key
+// through: ask_key looks again after the read.
+TEST(AskKey, BreakJustAfterTheReadEndsWithTwo) {
+    FakeSession s;
+    install_break_handler();
+    s.fake.keys("y");
+    s.fake.break_ahead(1);
+    EXPECT_EQ(exit_code_of([] { ask_key(); }), 2);
+    EXPECT_NE(s.fake.console.find(HINT), std::string::npos);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "console/screen.h"
 #include "control/prompts.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 #include "golden_screens.h"
 
 namespace {

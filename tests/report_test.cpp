@@ -12,7 +12,7 @@
 #include "control/report.h"
 #include "cpu/cpu_benchmark.h"
 #include "disk/disk_benchmark.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 #include "golden_screens.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "console/console_io.h"
 #include "console/screen.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 #include "golden_screen.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "console/break_handling.h"
 #include "disk/test_file.h"
 #include "disk_test_support.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 #include "program_state.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cpu/timing.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "format.h"
 #include "byte_strings.h"
+#include "format.h"
 #include "x87_math.h"
 
 extern "C" {

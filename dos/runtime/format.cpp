@@ -128,18 +128,22 @@ void multiply(Wide& w, uint32_t factor) {
     if (carry != 0) w.word[w.used++] = carry;
 }
 
-// Removes and returns the bits from bit k up; they are few (a fraction times
-// ten has four), so they lie within the two words from bit k.
-uint32_t take_from_bit(Wide& w, int k) {
-    const int index = k / 32, shift = k % 32;
-    uint32_t taken = word_at(w, index) >> shift;
-    if (shift != 0) taken |= word_at(w, index + 1) << (32 - shift);
-    if (index < w.used) {
-        w.word[index] &= shift == 0 ? 0 : (uint32_t{1} << shift) - 1;
-        w.used = index + 1;
+// Moves the bits of w from bit k up into high, shifted down by k.
+void split_at_bit(Wide& w, int k, Wide& high) {
+    const int words = k / 32, rest = k % 32;
+    high.used = 0;
+    for (int i = 0; i + words < w.used; ++i) {
+        const uint32_t low = w.word[i + words];
+        const uint32_t next = word_at(w, i + words + 1);
+        high.word[i] = rest == 0 ? low : (low >> rest) | (next << (32 - rest));
+        high.used = i + 1;
+    }
+    trim(high);
+    if (words < w.used) {
+        w.word[words] &= rest == 0 ? 0 : (uint32_t{1} << rest) - 1;
+        w.used = words + 1;
         trim(w);
     }
-    return taken;
 }
 
 // Compares a fraction below 2^k (k >= 1) with one half, 2^(k-1).
@@ -210,8 +214,8 @@ void put_fixed(Sink& sink, const Spec& spec, double value) {
         set_wide(fraction, 0);
     } else {
         k = -exponent;
-        set_wide(integer, k >= 64 ? 0 : m >> k);
-        set_wide(fraction, k >= 64 ? m : m & ((uint64_t{1} << k) - 1));
+        set_wide(fraction, m);
+        split_at_bit(fraction, k, integer);
     }
 
     char digits[FIXED_ROOM];
@@ -224,7 +228,9 @@ void put_fixed(Sink& sink, const Spec& spec, double value) {
             continue;
         }
         multiply(fraction, 10);
-        digits[++last] = static_cast<char>('0' + take_from_bit(fraction, k));
+        Wide digit;
+        split_at_bit(fraction, k, digit);
+        digits[++last] = static_cast<char>('0' + word_at(digit, 0));
     }
     if (k != 0) {
         const int half = compare_with_half(fraction, k);

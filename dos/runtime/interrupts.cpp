@@ -1,6 +1,6 @@
 #include "interrupts.h"
 
-DosRegs dos_regs(uint16_t ax, uint16_t bx, uint16_t cx, uintptr_t dx) {
+DosRegs dos_regs(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     const uint16_t segment = dos_program_segment();
     return DosRegs{ax, bx, cx, dx, 0, 0, segment, segment, 0};
 }
@@ -17,7 +17,7 @@ DosRegs keyboard_call(uint16_t ax) {
     return regs;
 }
 
-DosRegs dos_call(uint16_t ax, uint16_t bx, uint16_t cx, uintptr_t dx) {
+DosRegs dos_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     DosRegs regs = dos_regs(ax, bx, cx, dx);
     dos_int21(&regs);
     return regs;

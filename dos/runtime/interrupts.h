@@ -8,8 +8,7 @@
 #include <cstdint>
 
 struct DosRegs {
-    // Only the low 16 bits reach the service; a pointer's are its offset.
-    uintptr_t ax, bx, cx, dx, si, di;
+    uint16_t ax, bx, cx, dx, si, di;
     uint16_t ds, es;
     uint16_t flags;
 };
@@ -27,29 +26,27 @@ uint16_t dos_program_segment();
 
 // A record for a call: ax to dx as given, the other registers 0, ds and es
 // the program's segment.
-DosRegs dos_regs(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uintptr_t dx = 0);
+DosRegs dos_regs(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
 
 // The calls that take no more than ax to dx, with ds and es the program's
 // segment: they return the registers and flags after the call. Most
 // services need nothing else, so most calls are one line.
 DosRegs video_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
 DosRegs keyboard_call(uint16_t ax);
-DosRegs dos_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uintptr_t dx = 0);
+DosRegs dos_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
 
-inline uint8_t low_byte(uintptr_t reg) {
+inline uint8_t low_byte(uint16_t reg) {
     return static_cast<uint8_t>(reg & 0xFF);
 }
-inline uint8_t high_byte(uintptr_t reg) {
-    return static_cast<uint8_t>((reg >> 8) & 0xFF);
-}
-inline uint16_t word_of(uintptr_t reg) {
-    return static_cast<uint16_t>(reg & 0xFFFF);
+inline uint8_t high_byte(uint16_t reg) {
+    return static_cast<uint8_t>(reg >> 8);
 }
 // AH and AL together.
 inline uint16_t ah_al(uint8_t ah, uint8_t al) {
     return static_cast<uint16_t>(ah << 8 | al);
 }
-// Where a pointer's offset goes into a register.
-inline uintptr_t offset_of(const void* p) {
-    return reinterpret_cast<uintptr_t>(p);
+// A pointer's offset in the program's segment: all its addresses are below
+// 64 KB.
+inline uint16_t offset_of(const void* p) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }

@@ -53,7 +53,7 @@ _start:
 
     movzwl %sp, %esp
     xorl %ebp, %ebp
-    pushl %esp
+    movl %esp, %eax              // the stack's top, in a register like every argument
     calll dos_runtime_start
     movb $0x4C, %ah
     int $0x21

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/key_codes.h"
 #include "console/platform.h"
 
 namespace {
@@ -26,7 +27,7 @@ void error_bytes_with_crlf(const char* text) {
 } // namespace
 
 void console_char(uint8_t c) {
-    if (c == '\n') platform().put_char('\r');
+    if (c == LINE_FEED) platform().put_char(CARRIAGE_RETURN);
     platform().put_char(c);
 }
 

@@ -1,5 +1,7 @@
 #include "console/video_model.h"
 
+#include "console/key_codes.h"
+
 namespace {
 
 void mark_changed(VideoModel& v) {
@@ -98,12 +100,12 @@ void video_write_char_attr(VideoModel& v, uint8_t ch, uint8_t attr, uint16_t cou
 
 void video_tty(VideoModel& v, uint8_t ch) {
     switch (ch) {
-    case 0x07: ++v.bells; break;
-    case 0x08:
+    case BELL: ++v.bells; break;
+    case BACKSPACE:
         if (v.cursor_col > 0) --v.cursor_col;
         break;
-    case 0x0D: v.cursor_col = 0; break;
-    case 0x0A: tty_line_feed(v); break;
+    case CARRIAGE_RETURN: v.cursor_col = 0; break;
+    case LINE_FEED: tty_line_feed(v); break;
     default: {
         if (v.cursor_row < SCREEN_ROWS && v.cursor_col < SCREEN_COLS)
             v.cells[v.cursor_row][v.cursor_col].ch = ch;

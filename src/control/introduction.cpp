@@ -182,10 +182,15 @@ void show_introduction(const char* version) {
     draw_banner();
     clear_screen();
     int index = 0;
+    int key = 0;
     while (intro_lines[index] != nullptr) {
         index = show_page(index);
-        int key = ask_page_key();
+        key = ask_page_key();
         if (key == 'S') return;
         if (key == 'Q') quit_program(1);
     }
+    // A special key that turned the last page left its scan code queued;
+    // no later question discards it first, so the name entry would take it
+    // as a typed character.
+    if (key == KEY_SPECIAL) platform().read_key();
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "cpu/cpu_tests.h"
-#include "fake_platform.h"
+#include "fake_session.h"
 
 namespace {
 

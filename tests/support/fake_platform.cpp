@@ -7,7 +7,6 @@
 
 #include "console/key_codes.h"
 #include "console/line_input.h"
-#include "program_state.h"
 
 namespace {
 constexpr int32_t DAY_MS = 86400000;
@@ -331,23 +330,4 @@ int FakePlatform::count_char(uint8_t ch) const {
     for (const auto& row : video_.cells)
         for (const Cell& cell : row) n += cell.ch == ch;
     return n;
-}
-
-FakeSession::FakeSession(bool monochrome_display) : fake(monochrome_display) {
-    reset_program_state();
-    install_platform(&fake.seam);
-}
-
-FakeSession::~FakeSession() {
-    install_platform(nullptr);
-    reset_program_state();
-}
-
-int exit_code_of(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const FakeExit& e) {
-        return e.code;
-    }
-    return -1;
 }

@@ -30,6 +30,10 @@ class FakePlatform : public KeyboardPart, public FilesPart, public SystemPart {
     Platform seam;
 
     // --- Scripting input --------------------------------------------------
+    // Once the script is used up, input behaves as a dead terminal: one break,
+    // then every read gives 03h. A 03h found waiting at a key-status query is
+    // taken from the queue and delivered as a break, as the platforms do.
+
     // Keys that arrive while the program waits for one (idle or a blocking
     // read), one entry at a time, in order.
     void key(int code);
@@ -50,10 +54,6 @@ class FakePlatform : public KeyboardPart, public FilesPart, public SystemPart {
     std::function<void(long)> on_poll;
     // Fires the break hook now, as a Ctrl-C arriving asynchronously would.
     void deliver_break();
-    // Once the script is used up, input behaves as a dead terminal: one break,
-    // then every read gives 03h. A 03h found waiting at a key-status query is
-    // taken from the queue and delivered as a break, as the platforms do.
-
     // Lines that the line input hands over whole, exactly as given (control
     // characters included), one per read_line, before any typed keys are
     // read. Printable characters are echoed, then the cursor goes to the next
@@ -97,6 +97,14 @@ class FakePlatform : public KeyboardPart, public FilesPart, public SystemPart {
     long allocations_outstanding() const { return allocations_outstanding_; }
     bool verify_on = false;
     bool break_checking_on = false;
+    // The settings calls in the order they came ('V' verify, 'B' break
+    // checking, 'H' the break hook), each with the console bytes written
+    // before it.
+    struct SetupCall {
+        char what;
+        size_t console_bytes;
+    };
+    std::vector<SetupCall> setup_calls;
     bool errors_on_screen = true; // the error stream shows on the screen, as on DOS
 
     // --- Observing ------------------------------------------------------------
@@ -126,9 +134,18 @@ class FakePlatform : public KeyboardPart, public FilesPart, public SystemPart {
     void idle() override;
     ClockReading read_clock() override;
     DriveSpace free_space(int drive) override;
-    void set_verify(bool on) override { verify_on = on; }
-    void set_break_checking(bool on) override { break_checking_on = on; }
-    void set_break_handler(BreakHandler handler) override { break_handler_ = handler; }
+    void set_verify(bool on) override {
+        verify_on = on;
+        setup_calls.push_back({'V', console.size()});
+    }
+    void set_break_checking(bool on) override {
+        break_checking_on = on;
+        setup_calls.push_back({'B', console.size()});
+    }
+    void set_break_handler(BreakHandler handler) override {
+        break_handler_ = handler;
+        setup_calls.push_back({'H', console.size()});
+    }
     int16_t open_file(const char* path) override;
     int16_t create_file(const char* path) override;
     int32_t seek_file(int16_t handle, int32_t offset) override;
@@ -193,16 +210,3 @@ class FakePlatform : public KeyboardPart, public FilesPart, public SystemPart {
     const char* system_error_ = nullptr;
     long allocations_outstanding_ = 0;
 };
-
-// Installs a fresh fake and puts every piece of program state back to what
-// a fresh program run starts with (see program_state.h); uninstalls on
-// destruction.
-struct FakeSession {
-    explicit FakeSession(bool monochrome_display = false);
-    ~FakeSession();
-    FakePlatform fake;
-};
-
-// Runs body; returns the exit code it ended the program with, or -1 when it
-// returned.
-int exit_code_of(const std::function<void()>& body);

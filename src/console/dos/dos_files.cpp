@@ -20,7 +20,7 @@ bool failed(const DosRegs& regs) {
 }
 
 uint16_t error_of(const DosRegs& regs) {
-    return failed(regs) ? word_of(regs.ax) : 0;
+    return failed(regs) ? regs.ax : 0;
 }
 
 } // namespace
@@ -30,7 +30,7 @@ uint16_t error_of(const DosRegs& regs) {
 DriveSpace DosFiles::free_space(int drive) {
     if (drive < 1 || drive > LAST_DRIVE) return DriveSpace{NO_SUCH_DRIVE, 0, 0};
     const DosRegs regs = dos_call(0x3600, 0, 0, static_cast<uint16_t>(drive));
-    return DriveSpace{word_of(regs.ax), word_of(regs.bx), word_of(regs.cx)};
+    return DriveSpace{regs.ax, regs.bx, regs.cx};
 }
 
 void DosFiles::set_verify(bool on) {
@@ -48,7 +48,7 @@ int16_t DosFiles::open_file(const char* path) {
     const DosRegs regs = dos_call(ah_al(0x3D, READ_WRITE_ACCESS), 0, 0, offset_of(path));
     record(error_of(regs));
     open_error_ = last_error_;
-    return failed(regs) ? NO_FILE : static_cast<int16_t>(word_of(regs.ax));
+    return failed(regs) ? NO_FILE : static_cast<int16_t>(regs.ax);
 }
 
 // A create after an open that found the name but could not open it (access
@@ -59,10 +59,10 @@ int16_t DosFiles::create_file(const char* path) {
     const DosRegs regs = dos_call(0x3C00, 0, ORDINARY_FILE, offset_of(path));
     if (!failed(regs)) {
         record(0);
-        return static_cast<int16_t>(word_of(regs.ax));
+        return static_cast<int16_t>(regs.ax);
     }
     const bool open_found_it = open_error != 0 && open_error != FILE_NOT_FOUND;
-    record(open_found_it ? open_error : word_of(regs.ax));
+    record(open_found_it ? open_error : regs.ax);
     return NO_FILE;
 }
 
@@ -72,22 +72,22 @@ int32_t DosFiles::seek_file(int16_t handle, int32_t offset) {
         dos_call(0x4200, file_handle(handle), static_cast<uint16_t>(position >> 16),
                  position & 0xFFFF); // AL = 0: from the start
     if (failed(regs)) {
-        record(word_of(regs.ax));
+        record(regs.ax);
         return -1;
     }
     record(0);
-    return static_cast<int32_t>(uint32_t{word_of(regs.dx)} << 16 | word_of(regs.ax));
+    return static_cast<int32_t>(uint32_t{regs.dx} << 16 | regs.ax);
 }
 
 int DosFiles::read_file(int16_t handle, void* buffer, int count) {
     const DosRegs regs =
         dos_call(0x3F00, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
     if (failed(regs)) {
-        record(word_of(regs.ax));
+        record(regs.ax);
         return -1;
     }
     record(0);
-    return word_of(regs.ax);
+    return regs.ax;
 }
 
 // A count of 0 would make DOS cut the file at the position; nothing is
@@ -100,10 +100,10 @@ int DosFiles::write_file(int16_t handle, const void* buffer, int count) {
     const DosRegs regs =
         dos_call(0x4000, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
     if (failed(regs)) {
-        record(word_of(regs.ax));
+        record(regs.ax);
         return -1;
     }
-    if (word_of(regs.ax) != count) {
+    if (regs.ax != count) {
         record(DOS_DISK_FULL);
         return -1;
     }

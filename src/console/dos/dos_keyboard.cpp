@@ -40,16 +40,23 @@ bool DosKeyboard::key_waiting() {
 void DosKeyboard::idle() {}
 
 // The buffer holds the count byte, the length DOS stores and the line with
-// its CR, which is not part of the result.
+// its CR, which is not part of the result. DOS hands a Ctrl-C typed here to
+// int 23h and starts the line again; where one is stored in the line as the
+// key 03h instead, the line ends before it and the break goes to the hook.
 int DosKeyboard::read_line(char* line, int room) {
     if (room < 1) return 0;
     uint8_t buffer[2 + LINE_INPUT_ROOM];
     buffer[0] = static_cast<uint8_t>(room < LINE_INPUT_ROOM ? room : LINE_INPUT_ROOM);
     buffer[1] = 0;
     dos_call(0x0A00, 0, 0, offset_of(buffer));
-    const int length = buffer[1] < buffer[0] ? buffer[1] : buffer[0] - 1;
-    for (int i = 0; i < length; ++i) line[i] = static_cast<char>(buffer[2 + i]);
+    const int stored = buffer[1] < buffer[0] ? buffer[1] : buffer[0] - 1;
+    int length = 0;
+    while (length < stored && buffer[2 + length] != CTRL_C) {
+        line[length] = static_cast<char>(buffer[2 + length]);
+        ++length;
+    }
     line[length] = '\0';
+    if (length < stored) dos_deliver_break();
     display_output(CR);
     display_output(LF);
     return length;

@@ -59,7 +59,7 @@ void DosSystem::set_break_handler(BreakHandler handler) {
     break_hook = handler;
     if (!vector_saved) {
         const DosRegs get = dos_call(ah_al(0x35, BREAK_VECTOR));
-        saved_offset = word_of(get.bx);
+        saved_offset = get.bx;
         saved_segment = get.es;
         vector_saved = true;
     }

@@ -42,27 +42,53 @@ struct OpenFile {
 
 OpenFile open_files[MAX_OPEN_FILES];
 int last_error = 0;
+// Every call ends by recording its outcome, which counts it here.
+long calls_ended = 0;
+
+// An open that failed, remembered for the create that follows it: when
+// something the open refused stands at the name, the create fails only
+// because the name is taken, and the open's error is the one that tells why.
+struct FailedOpen {
+    long call; // the calls_ended count that the failed open left
+    int error;
+    char path[PATH_ROOM];
+};
+FailedOpen failed_open{-1, 0, {}};
 
 // Each call records its outcome, so that the error text always belongs to
 // the call that failed last and never to an earlier failure that was
 // recovered from.
 void record_error(int error) {
     last_error = error;
+    ++calls_ended;
 }
 void clear_error() {
     last_error = 0;
+    ++calls_ended;
 }
 
-// Signals whose handlers delete open files are held back while the table of
-// open files changes, so that a file never exists without its entry.
+void remember_failed_open(const char* path, int error) {
+    failed_open.call = calls_ended;
+    failed_open.error = error;
+    std::memcpy(failed_open.path, path, std::strlen(path) + 1);
+}
+
+// The error to record for a create of path that failed with error.
+int create_error(const char* path, int error) {
+    const bool after_failed_open =
+        failed_open.call == calls_ended && std::strcmp(failed_open.path, path) == 0;
+    return error == EEXIST && after_failed_open ? failed_open.error : error;
+}
+
+// Signals, whose handlers delete open files, are held back while the table
+// of open files changes, so that a file never exists without its entry. The
+// faults of the code itself cannot wait and are not held.
 class TableChangeGuard {
   public:
     TableChangeGuard() {
         sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        sigaddset(&held, SIGINT);
+        sigfillset(&held);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&held, fault);
         pthread_sigmask(SIG_BLOCK, &held, &previous_);
     }
     ~TableChangeGuard() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -127,6 +153,14 @@ int free_slot() {
     return -1;
 }
 
+// What an open of something other than a regular file reports, as open(2)
+// would for a folder or (not following it) a link.
+int not_regular_error(mode_t type) {
+    if (S_ISDIR(type)) return EISDIR;
+    if (S_ISLNK(type)) return ELOOP;
+    return EINVAL;
+}
+
 // Opens without following a link and without waiting (a FIFO would
 // otherwise wait for a writer), then insists on a regular file. Something
 // other than a regular file at the name is refused before it is opened, as
@@ -135,7 +169,7 @@ int free_slot() {
 int open_regular(const char* path, int extra_flags, bool verify) {
     struct stat found;
     if (lstat(path, &found) == 0 && !S_ISREG(found.st_mode)) {
-        errno = (extra_flags & O_EXCL) != 0 ? EEXIST : EINVAL;
+        errno = (extra_flags & O_EXCL) != 0 ? EEXIST : not_regular_error(found.st_mode);
         return -1;
     }
     int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags;
@@ -191,7 +225,10 @@ int16_t open_in_slot(const char* path, int extra_flags, bool verify) {
     }
     int fd = open_regular(resolved, extra_flags, verify);
     if (fd < 0) {
-        record_error(errno);
+        const int error = errno;
+        const bool creating = (extra_flags & O_CREAT) != 0;
+        record_error(creating ? create_error(resolved, error) : error);
+        if (!creating) remember_failed_open(resolved, error);
         return NO_FILE;
     }
     OpenFile& file = open_files[slot];

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Checks the DOS build's object code of the CPU kernels, which clang compiles
+# without some of the attributes that keep their work under GCC: fib still
+# makes both of its recursive calls, the fill stores single bytes, and no
+# kernel uses a block instruction (rep stos, rep movs) or calls memset or
+# memcpy. The kernels are followed into every function they call.
+# Usage: check-dos-kernels.sh [build-dos/quorvale.elf]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+elf=${1:-build-dos/quorvale.elf}
+
+listing=$(mktemp)
+trap 'rm -f "$listing"' EXIT
+# 16-bit decoding, so that the operand and address size prefixes read right.
+objdump -d -m i8086 --no-show-raw-insn "$elf" >"$listing"
+
+failures=0
+fail() {
+    echo "check-dos-kernels: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The instructions of one function, by its symbol.
+body() {
+    awk -v start="<$1>:" '$2 == start { inside = 1; next } inside && /^$/ { exit } inside' "$listing"
+}
+
+# The function and everything it calls, transitively (each symbol once).
+closure() {
+    local pending=("$1") seen=" "
+    while [ ${#pending[@]} -gt 0 ]; do
+        local symbol=${pending[0]}
+        pending=("${pending[@]:1}")
+        case "$seen" in *" $symbol "*) continue ;; esac
+        seen+="$symbol "
+        body "$symbol"
+        local callee
+        for callee in $(body "$symbol" | sed -n 's/.*call[lw]\? .*<\([^>+]*\)>.*/\1/p'); do
+            pending+=("$callee")
+        done
+    done
+}
+
+for kernel in _Z3fibs _Z10fib_kernelv _Z11fill_kernelv _Z12sieve_kernelv; do
+    code=$(closure "$kernel")
+    [ -n "$code" ] || { fail "$kernel is not in $elf"; continue; }
+    if grep -Eq '\b(rep[a-z]*|stos[bwl]?|movs[bwl]?|cmps[bwl]?)\b' <<<"$code"; then
+        fail "$kernel uses a block instruction:"
+        grep -E '\b(rep[a-z]*|stos[bwl]?|movs[bwl]?|cmps[bwl]?)\b' <<<"$code" >&2
+    fi
+    if grep -Eq '<(memset|memcpy)>' <<<"$code"; then fail "$kernel calls memset or memcpy"; fi
+done
+
+recursive_calls=$(body _Z3fibs | grep -c 'call[lw]\? .*<_Z3fibs>' || true)
+[ "$recursive_calls" -eq 2 ] || fail "fib makes $recursive_calls recursive calls, not 2"
+
+# The fill's store: one byte, and only byte stores to memory in its loop.
+fill=$(closure _Z11fill_kernelv)
+grep -Eq 'movb +\$0x20,' <<<"$fill" || fail "fill_kernel has no single-byte store of a space"
+wide=$(grep -E 'mov[wl]? +\$0x20(20)+,' <<<"$fill" || true)
+[ -z "$wide" ] || fail "fill_kernel stores spaces more than a byte at a time: $wide"
+
+if [ "$failures" -ne 0 ]; then
+    echo "check-dos-kernels: $failures problem(s) in $elf" >&2
+    exit 1
+fi
+echo "check-dos-kernels: fib makes both calls, the fill stores bytes, no block instructions"
