@@ -100,10 +100,12 @@ emu_start() {
 # emu_start_x_server: an X server on the first free display, taking
 # connections. Servers that look for a free display at the same moment can
 # take each other's socket, so they start one at a time, under the lock on
-# file descriptor 9.
+# file descriptor 9. The server does not reset when its last client leaves
+# (the check that it takes connections is one), since it refuses
+# connections while it resets.
 emu_start_x_server() {
     flock 9
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$EMU/fb" -nolisten tcp -nocursor \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$EMU/fb" -nolisten tcp -nocursor -noreset \
         3>"$EMU/display" 9>&- >"$EMU/xvfb.log" 2>&1 &
     echo $! >"$EMU/xvfb.pid"
     if wait_until 10 test -s "$EMU/display" && wait_until 10 emu_x xdotool getmouselocation \
