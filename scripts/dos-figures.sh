@@ -15,7 +15,7 @@
 # run the emulator at the set speed.
 set -u
 export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 SETTINGS=("$@")
 [ ${#SETTINGS[@]} -gt 0 ] || SETTINGS=(470 1000 3000 20000)

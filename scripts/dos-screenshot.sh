@@ -9,7 +9,7 @@
 # question, pixel for pixel.
 set -u
 export LC_ALL=C.UTF-8
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 OUT=${1:-docs/dos-report.png}
 CYCLES="fixed 1400"

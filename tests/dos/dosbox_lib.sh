@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for checks that run DOS programs in DOSBox: each emulated PC runs
 # on a private Xvfb server of its own, with drive C mounted on a scratch
 # folder, so that several can run side by side. Keys are typed with xdotool;
@@ -146,8 +147,8 @@ emu_window() { emu_x xdotool search --name '^DOSBox' 2>/dev/null | head -1; }
 
 # The window's WIDTHxHEIGHT+X+Y on the server's screen.
 emu_geometry() {
-    local WINDOW X Y WIDTH HEIGHT SCREEN
-    eval "$(emu_x xdotool getwindowgeometry --shell "$(emu_window)")"
+    local X Y WIDTH HEIGHT
+    eval "$(emu_x xdotool getwindowgeometry --shell "$(emu_window)" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
 }
 

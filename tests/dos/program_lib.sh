@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # the texts are for the scripts that source this
 # The program's screens and passes in an emulated PC, for the emulator check
 # and the scripts that take figures and screenshots in DOSBox. Source this
 # file after dosbox_lib.sh, with DOS_COM naming the DOS executable.

@@ -18,7 +18,10 @@
 #             report and after the exit
 #
 # The cases run side by side, each in its own emulator on its own X server,
-# and each within its own time limit; a hang fails the case.
+# and each within its own time limit; a hang fails the case. DOS_CASES, a
+# list of case names, runs those alone; QUORVALEN_DOS_COM names another DOS
+# executable to run (by default build-dos/QUORVALE.COM, brought up to date
+# first).
 set -u
 export LC_ALL=C.UTF-8 # the screens are read as UTF-8 text, counted in characters
 : "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
@@ -62,10 +65,7 @@ check() {
 # --- Setting up -------------------------------------------------------------
 
 prepare() {
-    if ! dos_install_missing; then
-        echo "skip: the emulator or the tools to build for DOS cannot be installed"
-        exit 77
-    fi
+    dos_install_missing || { echo "FAIL: the emulator or the DOS build tools cannot be installed"; exit 1; }
     "$SOURCE_DIR/tests/dos/build-tools.sh" "$DOS_TOOLS" || exit 1
     [ -x "$GOLDEN_PRINT" ] || { echo "FAIL: no $GOLDEN_PRINT"; exit 1; }
     # run-tests.sh builds it before the tests; this only brings it up to date.
@@ -150,7 +150,7 @@ as_number() { [ "$1" = Inf ] && echo 1e308 || echo "$1"; }
 # ranked WHAT POSITION CPU: the reference machines above the machine under
 # test show an index no higher than its own, those below none lower.
 ranked() {
-    local what=$1 at=$2 cpu ref j fields ok=1
+    local what=$1 at=$2 cpu j fields ok=1
     cpu=$(as_number "$3")
     for j in 0 1 2 3 4; do
         IFS='|' read -r -a fields <<<"${REFERENCES[$j]}"
@@ -309,7 +309,7 @@ case_mono() {
 
 # --- Running them side by side ------------------------------------------------
 
-CASES=(${DOS_CASES:-quit cpu disk break drives mono})
+read -r -a CASES <<<"${DOS_CASES:-quit cpu disk break drives mono}"
 
 run_cases() {
     local name pids=() start_time=$SECONDS left
