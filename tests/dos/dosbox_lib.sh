@@ -54,8 +54,8 @@ dos_install_missing() {
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get update -q >/dev/null &&
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null &&
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
             "${missing[@]}" >/dev/null
     for entry in "${DOS_COMMANDS[@]}"; do
         command -v "${entry%%:*}" >/dev/null 2>&1 || return 1
