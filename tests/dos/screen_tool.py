@@ -267,14 +267,15 @@ class Reader:
 
     def solid(self, colour, context):
         """A one-colour cell: a blank, or a full block, in the row's attribute
-        where that explains it, else in the first attribute that does."""
+        where that explains it, else in the first attribute that does; None
+        for a colour that no attribute has."""
         attrs = ([context] if context is not None else []) + self.preferred
         for attr in attrs:
             if self.font.bg[attr] == colour:
                 return 0x20, attr, False
             if self.font.fg[attr] == colour and attr == context:
                 return 0xDB, attr, False
-        return next((0xDB, a, False) for a in attrs if self.font.fg[a] == colour)
+        return next(((0xDB, a, False) for a in attrs if self.font.fg[a] == colour), None)
 
     def row(self, frame, row):
         cells = [self.cell(frame.cell_bytes(row, col)) for col in range(COLS)]
