@@ -280,7 +280,11 @@ case_drives() {
     check "drives: D does not exist: 0 KB" emu_compare shortage D 0
     cursor_at "drives: shortage message" 17 58
     emu_key x
-    emu_wait 10 "$DRIVE_QUESTION" "!has only" && check "drives: asked again" emu_compare drive-question
+    if emu_wait 10 "$DRIVE_QUESTION" "!has only"; then
+        check "drives: asked again" emu_compare drive-question
+    else
+        fail "drives: not asked again"
+    fi
     emu_key c
     # mount -freesize 1 gives drive C 1016 KB free in this emulator.
     emu_wait 10 "drive C has only" || { fail "drives: no shortage message for C"; return; }
