@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything (configuring on first use) and runs every test.
-# Installs what building, the tests and the benchmarks need.
+# Builds everything (configuring on first use), the DOS executable too, and
+# runs every test. Installs what building, the tests and the benchmarks need.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVALEN_TESTS=ON -DQUORVALEN_BENCH=ON
 cmake --build build -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# The DOS executable, before the tests start, so that its build does not
+# share the machine with them; the emulator check runs it in DOSBox.
+scripts/build-dos.sh
 cd build
 ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"

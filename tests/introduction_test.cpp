@@ -10,6 +10,7 @@
 #include "control/introduction.h"
 #include "control/program.h"
 #include "fake_session.h"
+#include "golden_screens.h"
 #include "test_helpers.h"
 
 namespace {
@@ -156,16 +157,6 @@ TEST(TranslateBannerGlyphs, StopsAtTheTerminatingNul) {
 // ---------------------------------------------------------------------------
 // show_introduction through the fake
 
-uint8_t glyph_of(char placeholder) {
-    switch (placeholder) {
-    case '*': return 0xDB;
-    case '_': return 0xDC;
-    case '^': return 0xDF;
-    case '-': return 0xC4;
-    default: return static_cast<uint8_t>(placeholder);
-    }
-}
-
 struct PageShot {
     std::vector<std::string> rows; // screen rows 11 to 24
     int cursor_row;
@@ -293,6 +284,15 @@ TEST(ShowIntroductionMonochrome, DrawsTheBannerInOneBand) {
     EXPECT_EQ(mono.fake.attr_at(12, 0), 0x07);
 }
 
+TEST(ShowIntroductionMonochrome, QuitLeavesTheBannerAndTheHintInTheMonochromeSet) {
+    FakeSession mono(true);
+    char source[BANNER_ROWS][BANNER_RECORD];
+    std::memcpy(source, banner_lines, sizeof source);
+    mono.fake.keys("Q");
+    EXPECT_EQ(exit_code_of([] { show_introduction(version_text); }), 1);
+    EXPECT_TRUE(matches_golden(mono.fake.video(), exit_screen(source, MONOCHROME_ATTRS)));
+}
+
 // A function or cursor key comes as 0 and a scan code; the scan code is
 // discarded, even when it has the code of "Q" or "S".
 class FunctionKeyAtAPrompt : public ShowIntroduction,
@@ -331,6 +331,7 @@ TEST_P(KeyThatEndsTheProgram, EndsWithItsCodeAndLeavesTheBanner) {
     EXPECT_EQ(s.fake.row_text(12), padded(std::string(22, ' ') + HINT));
     for (int r = 13; r <= 24; ++r) EXPECT_EQ(s.fake.row_text(r), std::string(80, ' '));
     expect_banner(0x74, 0x70);
+    EXPECT_TRUE(matches_golden(s.fake.video(), exit_screen(banner_source, COLOUR_ATTRS)));
 }
 
 INSTANTIATE_TEST_SUITE_P(ShowIntroduction, KeyThatEndsTheProgram,

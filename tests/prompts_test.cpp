@@ -8,7 +8,7 @@
 #include "console/screen.h"
 #include "control/prompts.h"
 #include "fake_session.h"
-#include "golden_screen.h"
+#include "golden_screens.h"
 
 namespace {
 
@@ -18,24 +18,10 @@ const DriveSpace JUST_ENOUGH{8, 532, 512};     // 2,179,072 bytes, 2128 KB exact
 const DriveSpace JUST_SHORT{1, 6173, 353};     // 2,179,069 bytes: the closest below that
                                                // three 16-bit factors can give
 
-const char* QUESTION_1 = "Type the hard disk drive letter (such as 'C'),";
-const char* QUESTION_2 = "     or key Enter to bypass hard disk testing,";
-const char* QUESTION_3 = "               or type Q to quit this program:";
+const char* QUESTION_1 = DRIVE_QUESTION_1;
+const char* QUESTION_2 = DRIVE_QUESTION_2;
+const char* QUESTION_3 = DRIVE_QUESTION_3;
 const char* HINT = "                      Use ``cls'' to clear the screen.";
-
-// The text area, rows 11 to 24, holding the given rows from row 12 on, all in
-// the colour set's text attribute.
-GoldenScreen text_area(const std::vector<std::string>& from_row_12) {
-    GoldenScreen g{11, {""}, {}, {{'t', 0x17}}};
-    g.text.insert(g.text.end(), from_row_12.begin(), from_row_12.end());
-    g.text.resize(14);
-    g.attrs.assign(14, "t");
-    return g;
-}
-
-GoldenScreen drive_question() {
-    return text_area({QUESTION_1, QUESTION_2, QUESTION_3});
-}
 
 int count_of(const std::string& text, const std::string& part) {
     int n = 0;
@@ -85,10 +71,7 @@ TEST_F(Prompts, ShortageMessage) {
     s.fake.set_drive_space('C', MILLION_BYTES);
     s.fake.keys("C");
     const VideoModel& v = unanswered();
-    EXPECT_TRUE(matches_golden(
-        v, text_area({QUESTION_1, QUESTION_2, QUESTION_3, "",
-                      "This program requires 2128 KB, and drive C has only 977 KB.",
-                      "Press Q to quit or any other key to select another drive: "})));
+    EXPECT_TRUE(matches_golden(v, shortage_message('C', 977)));
     expect_cursor(v, 17, 58);
 }
 
@@ -104,8 +87,7 @@ TEST_F(Prompts, AnyKeyAfterTheShortageAsksAgainOnABlankTextArea) {
 TEST_F(Prompts, CpuOnlyConfirmation) {
     s.fake.keys("\r");
     const VideoModel& v = unanswered();
-    EXPECT_TRUE(matches_golden(v, text_area({QUESTION_1, QUESTION_2, QUESTION_3, "",
-                                             "Perform CPU benchmark tests only? (Y, N, Q): "})));
+    EXPECT_TRUE(matches_golden(v, cpu_only_confirmation()));
     expect_cursor(v, 16, 45);
 }
 
@@ -113,9 +95,7 @@ TEST_F(Prompts, DiskConfirmationEchoesTheLetter) {
     s.fake.set_drive_space('C', LARGE_DRIVE);
     s.fake.keys("c");
     const VideoModel& v = unanswered();
-    EXPECT_TRUE(
-        matches_golden(v, text_area({QUESTION_1, QUESTION_2, std::string(QUESTION_3) + "C", "",
-                                     "Run hard disk benchmarks using drive C? (Y, N, Q): "})));
+    EXPECT_TRUE(matches_golden(v, disk_confirmation('C')));
     expect_cursor(v, 16, 51);
 }
 

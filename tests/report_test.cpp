@@ -13,34 +13,15 @@
 #include "cpu/cpu_benchmark.h"
 #include "disk/disk_benchmark.h"
 #include "fake_session.h"
-#include "golden_screen.h"
+#include "golden_screens.h"
 
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// Expected rows are written with stand-ins for the bar glyphs: '#' full
-// block, '|' half block, '>' and '<' the triangles, '=' the double line.
-std::string cp437(const std::string& readable) {
-    std::string s;
-    for (char c : readable) {
-        switch (c) {
-        case '#': s += '\xDB'; break;
-        case '|': s += '\xDD'; break;
-        case '>': s += '\x10'; break;
-        case '<': s += '\x11'; break;
-        case '=': s += '\xCD'; break;
-        default: s += c;
-        }
-    }
-    return s;
-}
-
 std::string rep(int n, char c) {
     return std::string(static_cast<size_t>(n), c);
 }
-
-const char* CPU_HEADER = "                    System   CPU  0....1....2....3....4....5";
 
 // The session starts each test from a fresh program's table and results.
 class Report : public ::testing::Test {
@@ -70,16 +51,8 @@ class Report : public ::testing::Test {
 
 TEST_F(Report, CpuOnlyLayout) {
     report(' ', "Box", 2.5, 9.9, 8.8); // disk figures of an earlier pass stay unseen
-    GoldenScreen g{
-        11,
-        {"", CPU_HEADER, cp437(" IBM PC AT Model 99  (6/1)   1.0   #####"),
-         cp437("IBM PC AT Model 339  (8/1)   1.4   #######"),
-         cp437("    IBM PS/2 60-041 (10/0)   1.7   ########|"),
-         cp437("                       Box   2.5  >############|<============"),
-         cp437("    IBM PS/2 80-071 (16/1)   3.2   ################"),
-         cp437("         Compaq 386 (16/0)   3.5   #################|"), "", "", "", "", "", ""},
-        {"t", "t", "t", "t", "t", rep(61, 'H') + "t", "t", "t", "t", "t", "t", "t", "t", "t"},
-        {{'t', 0x17}, {'H', 0x1E}}};
+    GoldenScreen g =
+        cpu_only_report("                       Box   2.5  >############|<============", 3);
     EXPECT_TRUE(matches_golden(s.fake.video(), g));
     EXPECT_EQ(s.fake.video().cursor_row, 19);
     EXPECT_EQ(s.fake.video().cursor_col, 0);
@@ -89,19 +62,8 @@ TEST_F(Report, CpuOnlyLayout) {
 
 TEST_F(Report, DiskLayout) {
     report('C', "", 4.0, 2.34, 0.96);
-    GoldenScreen g{
-        11,
-        {"", rep(61, ' ') + "----Hard Disk----",
-         "                    System   CPU  0....1....2....3....4....5 Sequential Random",
-         cp437(" IBM PC AT Model 99  (6/1)   1.0   #####                         1.0     1.0"),
-         cp437("IBM PC AT Model 339  (8/1)   1.4   #######                       1.2     1.4"),
-         cp437("    IBM PS/2 60-041 (10/0)   1.7   ########|                     2.0     1.7"),
-         cp437("    IBM PS/2 80-071 (16/1)   3.2   ################              3.5     2.6"),
-         cp437("         Compaq 386 (16/0)   3.5   #################|            1.4     2.8"),
-         cp437("             [This System]   4.0  >####################<=====    2.3     1.0"), "",
-         "", "", "", ""},
-        {"t", "t", "t", "t", "t", "t", "t", "t", rep(76, 'H') + "t", "t", "t", "t", "t", "t"},
-        {{'t', 0x17}, {'H', 0x1E}}};
+    GoldenScreen g = disk_report(
+        "             [This System]   4.0  >####################<=====    2.3     1.0", 5);
     EXPECT_TRUE(matches_golden(s.fake.video(), g));
     EXPECT_EQ(s.fake.video().cursor_row, 20);
     EXPECT_EQ(s.fake.video().cursor_col, 0);
@@ -112,6 +74,10 @@ TEST_F(Report, MonochromeHighlight) {
     init_screen();
     clear_screen();
     report(' ', "Box", 2.5, 0.0, 0.0);
+    EXPECT_TRUE(matches_golden(
+        mono.fake.video(),
+        cpu_only_report("                       Box   2.5  >############|<============", 3,
+                        MONOCHROME_ATTRS)));
     EXPECT_EQ(mono.fake.attr_at(16, 0), 0x0F);
     EXPECT_EQ(mono.fake.attr_at(16, 60), 0x0F);
     EXPECT_EQ(mono.fake.attr_at(16, 61), 0x07);

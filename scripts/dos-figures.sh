@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Figures of the DOS executable in DOSBox: its size, and at fixed `cycles`
+# settings the three indices and the CPU tests' time, as a Markdown table.
+#
+#   scripts/dos-figures.sh [CYCLES...]    # default: 470 1000 3000 20000
+#
+# At 470 cycles a millisecond, where an emulated PC takes about as long over
+# the CPU tests as the reference PC AT, the pass runs the CPU tests only
+# (about 100 s); at the other settings it is a disk pass on drive C, a
+# folder under build-dos/. The settings run side by side, each in its own
+# emulator. The CPU tests' time is taken on this machine's clock, to a
+# quarter of a second or so: from the running screen to the test file's
+# appearance (the start of the disk tests), or to the report in a CPU-only
+# pass. DOSBox's clock keeps pace with this one as long as the machine can
+# run the emulator at the set speed.
+set -u
+export LC_ALL=C.UTF-8
+cd "$(dirname "$0")/.." || exit 1
+
+SETTINGS=("$@")
+[ ${#SETTINGS[@]} -gt 0 ] || SETTINGS=(470 1000 3000 20000)
+CPU_ONLY_BELOW=1000 # settings below this run the CPU tests only
+NAME="Emulated PC"
+PASS_LIMIT=400 # seconds for one pass, the slowest included
+
+scripts/build-dos.sh >/dev/null || exit 1
+DOS_COM="$PWD/build-dos/QUORVALE.COM"
+DOS_TOOLS="$PWD/build-dos/tools"
+tests/dos/build-tools.sh "$DOS_TOOLS" || exit 1
+mkdir -p build-dos/drives
+export TMPDIR="$PWD/build-dos/drives" # drive C on a real disk
+export EMU_LIMIT=$((PASS_LIMIT + 60))
+. tests/dos/dosbox_lib.sh
+. tests/dos/program_lib.sh
+dos_install_missing || { echo "the emulator cannot be installed"; exit 1; }
+
+now() { date +%s.%N; }
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
+
+# confirm_pass DISK: the drive question answered (C or Enter) and confirmed.
+confirm_pass() {
+    if [ "$1" = 1 ]; then
+        emu_key c
+        emu_wait 10 "$DISK_CONFIRMATION" >/dev/null || return 1
+        watch_test_file
+    else
+        emu_key Return
+        emu_wait 10 "$CPU_CONFIRMATION" >/dev/null || return 1
+    fi
+    emu_key y
+}
+
+# cpu_tests_end DISK: waits for the end of the CPU tests: the test file in a
+# disk pass, the report in a CPU-only one.
+cpu_tests_end() {
+    if [ "$1" = 1 ]; then
+        wait_until "$PASS_LIMIT" eval '[ -e "$EMU/file.seen" ] || ! emu_running'
+        [ -e "$EMU/file.seen" ]
+    else
+        emu_wait "$PASS_LIMIT" --moving "$RUN_AGAIN" >/dev/null
+    fi
+}
+
+# measure CYCLES: one pass; prints "CYCLES|CPU|SEQUENTIAL|RANDOM|SECONDS",
+# or "CYCLES|the failure".
+measure() {
+    local cycles=$1 disk=0 start end first=13 at figures
+    [ "$cycles" -ge $CPU_ONLY_BELOW ] && disk=1 first=14
+    program_start "c$cycles" svga_s3 "fixed $cycles" "" >/dev/null || {
+        echo "$cycles|the emulator did not start"
+        return
+    }
+    to_drive_question "$NAME" >/dev/null && confirm_pass $disk ||
+        { echo "$cycles|no pass"; return; }
+    emu_wait 30 --moving "$RUNNING" >/dev/null || { echo "$cycles|no running screen"; return; }
+    start=$(now)
+    cpu_tests_end $disk || { echo "$cycles|the CPU tests did not end"; return; }
+    end=$(now)
+    if ! emu_wait "$PASS_LIMIT" "$RUN_AGAIN" >/dev/null; then
+        emu_end 10
+        echo "$cycles|no report: $(emu_dump_text | grep -m1 -o '[A-Z][^█]*Aborting\.')"
+        return
+    fi
+    at=$(report_position "$NAME" $first)
+    read -r -a figures <<<"$(report_figures $((first + at)))"
+    [ $disk = 1 ] || figures[1]="-" figures[2]="-"
+    echo "$cycles|${figures[0]}|${figures[1]}|${figures[2]}|$(seconds_between "$start" "$end")"
+    emu_key n
+    emu_end 30
+}
+
+for cycles in "${SETTINGS[@]}"; do
+    (measure "$cycles" >"$DOS_WORK/$cycles.result") &
+done
+wait
+
+echo "QUORVALE.COM: $(stat -c %s "$DOS_COM") bytes"
+echo
+echo "| cycles | CPU index | Sequential | Random | CPU tests |"
+echo "|---|---|---|---|---|"
+for cycles in "${SETTINGS[@]}"; do
+    IFS='|' read -r -a r <"$DOS_WORK/$cycles.result"
+    if [ ${#r[@]} = 5 ]; then
+        echo "| fixed ${r[0]} | ${r[1]} | ${r[2]} | ${r[3]} | ${r[4]} s |"
+    else
+        echo "| fixed ${r[0]} | ${r[1]:-no result} | | | |"
+    fi
+done
+echo "| (IBM PC AT Model 99) | 1.0 | 1.0 | 1.0 | 91.7 s |"

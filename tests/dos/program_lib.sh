@@ -1,0 +1,63 @@
+# shellcheck shell=bash disable=SC2034 # the texts are for the scripts that source this
+# The program's screens and passes in an emulated PC, for the emulator check
+# and the scripts that take figures and screenshots in DOSBox. Source this
+# file after dosbox_lib.sh, with DOS_COM naming the DOS executable.
+
+: "${DOS_COM:?DOS_COM must name the DOS executable}"
+
+TEST_FILE='$DEMO$$$.$$$'
+RUN_AGAIN="Would you like to run the benchmark again? (Y,N,Q):"
+PAGE_PROMPT="Q to quit program, S to skip the rest"
+NAME_PROMPT="(26 characters maximum):"
+DRIVE_QUESTION="or type Q to quit this program:"
+CPU_CONFIRMATION="Perform CPU benchmark tests only? (Y, N, Q):"
+DISK_CONFIRMATION="Run hard disk benchmarks using drive C? (Y, N, Q):"
+RUNNING="Benchmark now running. Please wait..."
+
+# program_start NAME MACHINE CYCLES MOUNT_OPTIONS: an emulated PC that runs
+# the program as an operator starts it (typing QUORVALEN), calibrated and
+# ready for keys.
+program_start() {
+    emu_new "$1"
+    cp "$DOS_COM" "$EMU/c/QUORVALE.COM"
+    shift
+    emu_start "$@" QUORVALEN && emu_calibrate
+}
+
+# to_drive_question NAME: S at the first page, the name, Enter.
+to_drive_question() {
+    emu_wait 30 "$PAGE_PROMPT" || return 1
+    emu_key s
+    emu_wait 10 "$NAME_PROMPT" || return 1
+    [ -z "$1" ] || emu_type "$1" || return 1
+    emu_key Return
+    emu_wait 10 "$DRIVE_QUESTION"
+}
+
+# watch_test_file: notes in $EMU/file.seen, from the background, when the
+# test file first exists on C.
+watch_test_file() {
+    (
+        wait_until "${EMU_LIMIT:-200}" eval '[ -e "$EMU/c/$TEST_FILE" ] || ! emu_running'
+        [ -e "$EMU/c/$TEST_FILE" ] && : >"$EMU/file.seen"
+    ) &
+}
+
+# report_position NAME FIRST: the display position (0 to 5) of NAME's row in
+# the report that emu_wait last saw, whose first table row is screen row
+# FIRST (13 after a CPU-only pass, 14 after a disk pass); nothing if none.
+report_position() {
+    local j row
+    for j in 0 1 2 3 4 5; do
+        row=$(emu_row $(($2 + j)))
+        [ "${row:0:26}" = "$(printf '%26.26s' "$1")" ] && echo $j
+    done
+}
+
+# report_figures ROW: the CPU, sequential and random figures of a report row
+# as shown (the last two are the bar's cells in the CPU-only layout).
+report_figures() {
+    local row
+    row=$(emu_row "$1")
+    echo "${row:26}" | awk '{ print $1, $(NF - 1), $NF }'
+}
