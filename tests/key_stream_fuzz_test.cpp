@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "control/program.h"
 #include "fake_session.h"
 #include "test_helpers.h"
@@ -25,10 +26,6 @@
 namespace {
 
 constexpr int SEEDS = 300;
-constexpr int CTRL_C = 0x03;
-constexpr int BACKSPACE = 0x08;
-constexpr int ENTER = 0x0D;
-constexpr int ESC = 0x1B;
 constexpr int INTRO_PAGES = 5;
 const std::string TEST_FILE = "C:$DEMO$$$.$$$";
 const std::string RUNNING = "Benchmark now running. Please wait...";
@@ -119,7 +116,7 @@ class Dialogue {
             Typed burst = take();
             waiting_.insert(waiting_.end(), burst.codes.begin(), burst.codes.end());
         }
-        while (!waiting_.empty() && waiting_.front() == CTRL_C) {
+        while (!waiting_.empty() && waiting_.front() == KEY_CTRL_C) {
             waiting_.pop_front();
             broke_ = true;
         }
@@ -133,7 +130,8 @@ class Dialogue {
     // answers with its first code, 0; its second is thrown away next time.
     int ask(const std::string& question) {
         look();
-        bool ctrl_c_waiting = std::find(waiting_.begin(), waiting_.end(), CTRL_C) != waiting_.end();
+        bool ctrl_c_waiting =
+            std::find(waiting_.begin(), waiting_.end(), KEY_CTRL_C) != waiting_.end();
         if (broke_ || ctrl_c_waiting) end(2, "Ctrl-C typed ahead of the " + question);
         waiting_.clear();
         if (rest_.empty()) end(2, "the input ending at the " + question);
@@ -141,7 +139,7 @@ class Dialogue {
         if (typed.kind == Typed::Break) end(2, "a break at the " + question);
         waiting_.assign(typed.codes.begin(), typed.codes.end());
         look();
-        if (broke_ || waiting_.front() == CTRL_C) end(2, "Ctrl-C at the " + question);
+        if (broke_ || waiting_.front() == KEY_CTRL_C) end(2, "Ctrl-C at the " + question);
         int key = waiting_.front();
         waiting_.pop_front();
         look();
@@ -155,7 +153,7 @@ class Dialogue {
         while (waiting_.empty()) {
             if (rest_.empty()) {
                 broke_ = true;
-                return CTRL_C;
+                return KEY_CTRL_C;
             }
             Typed typed = take();
             if (typed.kind == Typed::Break)
@@ -184,7 +182,7 @@ class Dialogue {
             int code = next_code();
             if (code == 0)
                 next_code();
-            else if (code == ENTER || code == CTRL_C)
+            else if (code == KEY_ENTER || code == KEY_CTRL_C)
                 return;
         }
     }
@@ -216,9 +214,9 @@ class Dialogue {
     bool drive_choice() {
         for (;;) {
             int key = ask("drive question");
-            while (key != 'Q' && key != ENTER && !is_letter(key)) key = ask("drive question");
+            while (key != 'Q' && key != KEY_ENTER && !is_letter(key)) key = ask("drive question");
             if (key == 'Q') end(1, "Q at the drive question");
-            if (key != ENTER && key != 'C') {
+            if (key != KEY_ENTER && key != 'C') {
                 if (ask("free-space prompt") == 'Q') end(1, "Q at the free-space prompt");
                 continue; // any other key: the drive question again
             }
@@ -292,12 +290,12 @@ class StreamMaker {
     int any_code() {
         int roll = pick(0, 99);
         if (roll < 50) return pick(0x20, 0x7E);
-        if (roll < 60) return ENTER;
-        if (roll < 68) return ESC;
-        if (roll < 73) return BACKSPACE;
+        if (roll < 60) return KEY_ENTER;
+        if (roll < 68) return KEY_ESC;
+        if (roll < 73) return KEY_BACKSPACE;
         if (roll < 92) return pick(0x80, 0xFF);
         int control = pick(0x01, 0x1F);
-        return control == CTRL_C ? 0x04 : control;
+        return control == KEY_CTRL_C ? 0x04 : control;
     }
     int scan_code() {
         return SCAN_CODES[static_cast<size_t>(pick(0, static_cast<int>(SCAN_CODES.size()) - 1))];
@@ -320,15 +318,15 @@ class StreamMaker {
                 codes.push_back(any_code());
             }
         }
-        if (chance(12)) codes.insert(codes.begin() + pick(0, length), CTRL_C);
-        if (chance(ctrl_c_first)) codes.insert(codes.begin(), CTRL_C);
+        if (chance(12)) codes.insert(codes.begin() + pick(0, length), KEY_CTRL_C);
+        if (chance(ctrl_c_first)) codes.insert(codes.begin(), KEY_CTRL_C);
         push(Typed::Burst, codes);
     }
 
     // A key typed at a wait, and perhaps a hazard before it or a burst after.
     void key(int code) {
         if (chance(1)) push(Typed::Break, {});
-        if (chance(1)) push(Typed::Key, {CTRL_C});
+        if (chance(1)) push(Typed::Key, {KEY_CTRL_C});
         push(Typed::Key, {code});
         if (chance(4)) burst(20);
     }
@@ -363,15 +361,15 @@ class StreamMaker {
         int roll = pick(0, 99);
         if (roll < 70) return pick(0x20, 0x7E);
         if (roll < 82) return pick(0x80, 0xFF);
-        if (roll < 90) return BACKSPACE;
-        return ESC;
+        if (roll < 90) return KEY_BACKSPACE;
+        return KEY_ESC;
     }
 
     // Typed key by key, or all at once ahead of the prompt.
     void name() {
         std::vector<int> codes;
         for (int n = pick(0, 30); n > 0; --n) codes.push_back(name_code());
-        codes.push_back(chance(95) ? ENTER : CTRL_C);
+        codes.push_back(chance(95) ? KEY_ENTER : KEY_CTRL_C);
         if (chance(30)) {
             push(Typed::Burst, codes);
             return;
@@ -388,7 +386,7 @@ class StreamMaker {
         if (roll < 55) {
             key(chance(50) ? 'C' : 'c');
         } else if (roll < 85) {
-            key(ENTER);
+            key(KEY_ENTER);
         } else {
             key(chance(50) ? 'D' : "ABEFGXZ"[pick(0, 6)]); // too little room or no drive
             if (chance(15)) burst(10, 25);
@@ -436,10 +434,10 @@ Stream stream_for(int seed) {
 
 std::string code_name(int code) {
     switch (code) {
-    case CTRL_C: return "^C";
-    case BACKSPACE: return "BS";
-    case ENTER: return "Enter";
-    case ESC: return "Esc";
+    case KEY_CTRL_C: return "^C";
+    case KEY_BACKSPACE: return "BS";
+    case KEY_ENTER: return "Enter";
+    case KEY_ESC: return "Esc";
     }
     char text[8];
     if (code > 0x20 && code < 0x7F)
