@@ -6,12 +6,7 @@
 set -euo pipefail
 here=$(pwd)
 cd "$(dirname "$0")"
+scripts/install-deps.sh dosbox
 scripts/build-dos.sh
-if ! command -v dosbox >/dev/null; then
-    echo "Installing: dosbox"
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends dosbox
-fi
 exec dosbox -c "mount c \"$here\"" -c "mount q \"$PWD/build-dos\"" -c "path q:\\" -c "c:" \
     -c "quorvalen" "$@"

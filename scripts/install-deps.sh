@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named sets, if any is missing:
 #   build  what building and running the program need (compiler, CMake, make)
+#   dos    what building the DOS executable needs (clang, lld, objcopy)
+#   dosbox the DOS set and the emulator to run it in, for a person
+#   emulator  the DOS set and what runs it headless in the emulator
 #   test   the build set and everything the tests and benchmarks need
 #   screenshots  what scripts/take-screenshots.sh needs besides the build set
-# Usage: install-deps.sh build|test|screenshots...   (no set named means test)
+# Usage: install-deps.sh build|dos|dosbox|emulator|test|screenshots...
+# (no set named means test)
 # Works as root, or as a user who may sudo.
 set -euo pipefail
 
 build_packages=(cmake g++ make)
+dos_packages=(cmake make clang lld binutils)
+dosbox_packages=("${dos_packages[@]}" dosbox)
+# A private headless X server, keys typed into the emulator's window, and
+# python3 for the screen reader.
+emulator_packages=("${dosbox_packages[@]}" xvfb xauth xdotool python3)
 test_packages=(
     "${build_packages[@]}"
     # unit tests and benchmarks
@@ -17,7 +26,7 @@ test_packages=(
     # the format check of CI
     clang-format
     # the DOS build and its emulator tests
-    clang lld dosbox xvfb xauth xdotool
+    "${emulator_packages[@]}"
     # the package test: dpkg-shlibdeps, the package checker, the man page check
     dpkg-dev lintian groff-base man-db
 )
@@ -35,10 +44,13 @@ packages=()
 for set_name in "$@"; do
     case $set_name in
     build) packages+=("${build_packages[@]}") ;;
+    dos) packages+=("${dos_packages[@]}") ;;
+    dosbox) packages+=("${dosbox_packages[@]}") ;;
+    emulator) packages+=("${emulator_packages[@]}") ;;
     test) packages+=("${test_packages[@]}") ;;
     screenshots) packages+=("${screenshot_packages[@]}") ;;
     *)
-        echo "usage: $0 build|test|screenshots..." >&2
+        echo "usage: $0 build|dos|dosbox|emulator|test|screenshots..." >&2
         exit 2
         ;;
     esac

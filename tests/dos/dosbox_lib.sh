@@ -43,20 +43,15 @@ trap dos_cleanup EXIT
 DOS_COMMANDS=(dosbox:dosbox Xvfb:xvfb xdotool:xdotool python3:python3 clang:clang ld.lld:lld
     objcopy:binutils)
 
-# dos_install_missing: installs the packages of missing commands with
-# apt-get, as scripts/install-deps.sh does; fails if a command is still
-# missing.
+# dos_install_missing: installs what is missing with scripts/install-deps.sh;
+# fails if a command is still missing.
 dos_install_missing() {
-    local entry missing=() sudo=""
+    local entry missing=()
     for entry in "${DOS_COMMANDS[@]}"; do
         command -v "${entry%%:*}" >/dev/null 2>&1 || missing+=("${entry#*:}")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null &&
-        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-            "${missing[@]}" >/dev/null
+    "$DOS_LIB_DIR/../../scripts/install-deps.sh" emulator >/dev/null
     for entry in "${DOS_COMMANDS[@]}"; do
         command -v "${entry%%:*}" >/dev/null 2>&1 || return 1
     done
