@@ -36,4 +36,11 @@ SECTIONS
         *(.eh_frame .eh_frame_hdr)
     }
     ASSERT(__heap_start < 0x10000, "the program does not fit one segment")
+    /* The disk buffer (BUFFER_BYTES of disk/test_file.h) and the stack's
+       reserve (STACK_RESERVE of runtime_start.cpp) must fit between the
+       program and the top of the segment, where DOS puts the stack: a build
+       that leaves less would end every disk run with "No memory for disk
+       buffer". */
+    ASSERT(__heap_start + 32256 + 10240 <= 0xFFFE,
+           "no room left in the segment for the disk buffer and the stack")
 }
