@@ -35,9 +35,6 @@ test_packages=(
 # window grabber.
 screenshot_packages=(xvfb xterm xfonts-base tmux faketime xdotool imagemagick)
 
-# The DOS build compiles for 32-bit x86 as well, which needs the multilib
-# runtime where the machine is a 64-bit x86 one.
-if [ "$(dpkg --print-architecture)" = amd64 ]; then test_packages+=(g++-multilib); fi
 
 [ $# -gt 0 ] || set -- test
 packages=()
