@@ -35,7 +35,6 @@ test_packages=(
 # window grabber.
 screenshot_packages=(xvfb xterm xfonts-base tmux faketime xdotool imagemagick)
 
-
 [ $# -gt 0 ] || set -- test
 packages=()
 for set_name in "$@"; do
