@@ -12,7 +12,7 @@ struct Sink {
     size_t length;
 };
 
-struct Spec {
+struct FieldFormat {
     bool left;
     int width;
     int precision; // -1 when none is given
@@ -28,17 +28,17 @@ void put_spaces(Sink& sink, int count) {
     for (int i = 0; i < count; ++i) put(sink, ' ');
 }
 
-void put_field(Sink& sink, const Spec& spec, const char* text, int length) {
-    const int padding = spec.width > length ? spec.width - length : 0;
-    if (!spec.left) put_spaces(sink, padding);
+void put_field(Sink& sink, const FieldFormat& field, const char* text, int length) {
+    const int padding = field.width > length ? field.width - length : 0;
+    if (!field.left) put_spaces(sink, padding);
     for (int i = 0; i < length; ++i) put(sink, text[i]);
-    if (spec.left) put_spaces(sink, padding);
+    if (field.left) put_spaces(sink, padding);
 }
 
 // Room for the decimal digits of a long, and its sign.
 constexpr int INTEGER_ROOM = 24;
 
-void put_integer(Sink& sink, const Spec& spec, long value) {
+void put_integer(Sink& sink, const FieldFormat& field, long value) {
     char text[INTEGER_ROOM];
     int start = INTEGER_ROOM;
     unsigned long magnitude = static_cast<unsigned long>(value);
@@ -48,13 +48,13 @@ void put_integer(Sink& sink, const Spec& spec, long value) {
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0) text[--start] = '-';
-    put_field(sink, spec, text + start, INTEGER_ROOM - start);
+    put_field(sink, field, text + start, INTEGER_ROOM - start);
 }
 
-void put_string(Sink& sink, const Spec& spec, const char* text) {
+void put_string(Sink& sink, const FieldFormat& field, const char* text) {
     int length = 0;
-    while ((spec.precision < 0 || length < spec.precision) && text[length] != '\0') ++length;
-    put_field(sink, spec, text, length);
+    while ((field.precision < 0 || length < field.precision) && text[length] != '\0') ++length;
+    put_field(sink, field, text, length);
 }
 
 // --- %f --------------------------------------------------------------------
@@ -188,7 +188,7 @@ void round_up(char* digits, int last) {
     ++digits[i];
 }
 
-void put_fixed(Sink& sink, const Spec& spec, double value) {
+void put_fixed(Sink& sink, const FieldFormat& field, double value) {
     const uint64_t bits = __builtin_bit_cast(uint64_t, value);
     const bool negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -196,14 +196,14 @@ void put_fixed(Sink& sink, const Spec& spec, double value) {
     if (biased == 0x7FF) {
         const char* text =
             fraction_bits != 0 ? (negative ? "-nan" : "nan") : (negative ? "-inf" : "inf");
-        put_field(sink, spec, text, negative ? 4 : 3);
+        put_field(sink, field, text, negative ? 4 : 3);
         return;
     }
     const uint64_t m = biased == 0 ? fraction_bits : fraction_bits | uint64_t{1} << 52;
     const int exponent = biased == 0 ? -1074 : biased - 1075;
-    const int precision = spec.precision < 0                      ? 6
-                          : spec.precision > FORMAT_MAX_PRECISION ? FORMAT_MAX_PRECISION
-                                                                  : spec.precision;
+    const int precision = field.precision < 0                      ? 6
+                          : field.precision > FORMAT_MAX_PRECISION ? FORMAT_MAX_PRECISION
+                                                                   : field.precision;
 
     // value = integer + fraction / 2^k
     Wide integer, fraction;
@@ -244,7 +244,7 @@ void put_fixed(Sink& sink, const Spec& spec, double value) {
     for (int i = first; i <= whole; ++i) text[length++] = digits[i];
     if (precision > 0) text[length++] = '.';
     for (int i = whole + 1; i <= last; ++i) text[length++] = digits[i];
-    put_field(sink, spec, text, length);
+    put_field(sink, field, text, length);
 }
 
 // --- the conversion specifications ------------------------------------------
@@ -260,51 +260,53 @@ int read_number(const char*& s) {
 }
 
 // Reads flags, width, precision and the l modifier after the '%'.
-Spec read_spec(const char*& s, va_list& args) {
-    Spec spec = {false, 0, -1, false};
+FieldFormat read_field_format(const char*& s, va_list& args) {
+    FieldFormat field = {false, 0, -1, false};
     while (*s == '-') {
-        spec.left = true;
+        field.left = true;
         ++s;
     }
     if (*s == '*') {
         ++s;
-        spec.width = va_arg(args, int);
-        if (spec.width < 0) {
-            spec.left = true;
-            spec.width = -spec.width;
+        field.width = va_arg(args, int);
+        if (field.width < 0) {
+            field.left = true;
+            field.width = -field.width;
         }
     } else {
-        spec.width = read_number(s);
+        field.width = read_number(s);
     }
     if (*s == '.') {
         ++s;
         if (*s == '*') {
             ++s;
-            spec.precision = va_arg(args, int);
-            if (spec.precision < 0) spec.precision = -1;
+            field.precision = va_arg(args, int);
+            if (field.precision < 0) field.precision = -1;
         } else {
-            spec.precision = read_number(s);
+            field.precision = read_number(s);
         }
     }
     if (*s == 'l') {
-        spec.is_long = true;
+        field.is_long = true;
         ++s;
     }
-    return spec;
+    return field;
 }
 
 // Returns false for a conversion this formatter does not know.
-bool convert(Sink& sink, const Spec& spec, char conversion, va_list& args) {
+bool convert(Sink& sink, const FieldFormat& field, char conversion, va_list& args) {
     switch (conversion) {
     case 'd':
-    case 'i': put_integer(sink, spec, spec.is_long ? va_arg(args, long) : va_arg(args, int)); break;
+    case 'i':
+        put_integer(sink, field, field.is_long ? va_arg(args, long) : va_arg(args, int));
+        break;
     case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        put_field(sink, spec, &c, 1);
+        put_field(sink, field, &c, 1);
         break;
     }
-    case 's': put_string(sink, spec, va_arg(args, const char*)); break;
-    case 'f': put_fixed(sink, spec, va_arg(args, double)); break;
+    case 's': put_string(sink, field, va_arg(args, const char*)); break;
+    case 'f': put_fixed(sink, field, va_arg(args, double)); break;
     case '%': put(sink, '%'); break;
     default: return false;
     }
@@ -324,8 +326,8 @@ int format(char* out, size_t room, const char* text, va_list args) {
             continue;
         }
         const char* start = s++;
-        const Spec spec = read_spec(s, rest);
-        if (*s != '\0' && convert(sink, spec, *s, rest)) {
+        const FieldFormat field = read_field_format(s, rest);
+        if (*s != '\0' && convert(sink, field, *s, rest)) {
             ++s;
             continue;
         }
