@@ -268,7 +268,8 @@ emu_png() {
 }
 
 # The cursor's cell "ROW COL", once the blinking cursor shows (nothing if it
-# does not within 2 s).
+# does not within 15 s: on a loaded machine a reading of the window can take
+# longer than the cursor stays lit).
 emu_cursor() {
-    python3 "$SCREEN_TOOL" cursor "$(emu_frame)" "$(cat "$EMU/geometry")" "$EMU/font.json"
+    python3 "$SCREEN_TOOL" cursor "$(emu_frame)" "$(cat "$EMU/geometry")" "$EMU/font.json" 15
 }

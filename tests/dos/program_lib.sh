@@ -28,10 +28,10 @@ program_start() {
 to_drive_question() {
     emu_wait 30 "$PAGE_PROMPT" || return 1
     emu_key s
-    emu_wait 10 "$NAME_PROMPT" || return 1
+    emu_wait 30 "$NAME_PROMPT" || return 1
     [ -z "$1" ] || emu_type "$1" || return 1
     emu_key Return
-    emu_wait 10 "$DRIVE_QUESTION"
+    emu_wait 30 "$DRIVE_QUESTION"
 }
 
 # watch_test_file: notes in $EMU/file.seen, from the background, when the

@@ -212,7 +212,7 @@ case_cpu() {
     check "cpu: drive question" emu_compare drive-question
     cursor_at "cpu: drive question" 14 46
     emu_key Return
-    emu_wait 10 "$CPU_CONFIRMATION" || { fail "cpu: no confirmation"; return; }
+    emu_wait 30 "$CPU_CONFIRMATION" || { fail "cpu: no confirmation"; return; }
     check "cpu: confirmation" emu_compare cpu-confirmation
     cursor_at "cpu: confirmation" 16 45
     emu_key y
@@ -229,7 +229,7 @@ case_cpu() {
 disk_pass_started() {
     to_drive_question "$2" || { fail "$1: no drive question"; return 1; }
     emu_key c
-    emu_wait 10 "$DISK_CONFIRMATION" || { fail "$1: no confirmation"; return 1; }
+    emu_wait 30 "$DISK_CONFIRMATION" || { fail "$1: no confirmation"; return 1; }
     check "$1: confirmation" emu_compare disk-confirmation C
     cursor_at "$1: confirmation" 16 51
     watch_test_file
@@ -276,18 +276,18 @@ case_drives() {
     start drives svga_s3 "$FAST" "-freesize 1" || return
     to_drive_question "" || { fail "drives: no drive question"; return; }
     emu_key d
-    emu_wait 10 "drive D has only" || { fail "drives: no shortage message for D"; return; }
+    emu_wait 30 "drive D has only" || { fail "drives: no shortage message for D"; return; }
     check "drives: D does not exist: 0 KB" emu_compare shortage D 0
     cursor_at "drives: shortage message" 17 58
     emu_key x
-    if emu_wait 10 "$DRIVE_QUESTION" "!has only"; then
+    if emu_wait 30 "$DRIVE_QUESTION" "!has only"; then
         check "drives: asked again" emu_compare drive-question
     else
         fail "drives: not asked again"
     fi
     emu_key c
     # mount -freesize 1 gives drive C 1016 KB free in this emulator.
-    emu_wait 10 "drive C has only" || { fail "drives: no shortage message for C"; return; }
+    emu_wait 30 "drive C has only" || { fail "drives: no shortage message for C"; return; }
     check "drives: C with one megabyte: 1016 KB" emu_compare shortage C 1016
     emu_key q
     ends_with drives 1
@@ -299,7 +299,7 @@ case_mono() {
     to_drive_question "$name" || { fail "mono: no drive question"; return; }
     check "mono: drive question" emu_compare --mono drive-question
     emu_key Return
-    emu_wait 10 "$CPU_CONFIRMATION" || { fail "mono: no confirmation"; return; }
+    emu_wait 30 "$CPU_CONFIRMATION" || { fail "mono: no confirmation"; return; }
     emu_key y
     emu_wait 60 "$RUN_AGAIN" || { fail "mono: no report"; return; }
     report_checks mono "$name" cpu --mono
