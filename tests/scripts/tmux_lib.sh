@@ -41,6 +41,10 @@ start_program() {
     rm -f "$WORK"/stty.* "$WORK"/exit.code "$WORK"/pid "$WORK"/stopped "$WORK"/resume \
         "$WORK"/go "$WORK"/raw.out
     tm kill-server >/dev/null 2>&1
+    # Each run gets a server of its own: a new session started on the old
+    # socket could meet the old server while it is still going away (on a
+    # loaded machine it then fails with "server exited unexpectedly").
+    TMUX_SOCKET="quorvalen-test-$$-${RANDOM}-${RANDOM}"
     local limit="" settings=""
     [ -n "${PROGRAM_FILE_LIMIT:-}" ] && limit="ulimit -f $PROGRAM_FILE_LIMIT"
     [ $# -gt 0 ] && settings=$(printf '%q ' "$@")
