@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the DOS executable, build-dos/QUORVALE.COM, with clang and lld
+# Builds the DOS executable, build-dos/QUORVALE.EXE, with clang and lld
 # (installed here when missing), checks the kernels' object code and prints
 # the size.
 set -euo pipefail
@@ -10,4 +10,4 @@ scripts/install-deps.sh dos
 cmake -S dos -B build-dos -DCMAKE_TOOLCHAIN_FILE="$PWD/dos/toolchain.cmake" >/dev/null
 cmake --build build-dos -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 scripts/check-dos-kernels.sh build-dos/quorvale.elf
-echo "build-dos/QUORVALE.COM: $(stat -c %s build-dos/QUORVALE.COM) bytes"
+echo "build-dos/QUORVALE.EXE: $(stat -c %s build-dos/QUORVALE.EXE) bytes"

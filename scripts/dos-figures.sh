@@ -24,7 +24,7 @@ NAME="Emulated PC"
 PASS_LIMIT=400 # seconds for one pass, the slowest included
 
 scripts/build-dos.sh >/dev/null || exit 1
-DOS_COM="$PWD/build-dos/QUORVALE.COM"
+DOS_EXE="$PWD/build-dos/QUORVALE.EXE"
 DOS_TOOLS="$PWD/build-dos/tools"
 tests/dos/build-tools.sh "$DOS_TOOLS" || exit 1
 mkdir -p build-dos/drives
@@ -94,7 +94,7 @@ for cycles in "${SETTINGS[@]}"; do
 done
 wait
 
-echo "QUORVALE.COM: $(stat -c %s "$DOS_COM") bytes"
+echo "QUORVALE.EXE: $(stat -c %s "$DOS_EXE") bytes"
 echo
 echo "| cycles | CPU index | Sequential | Random | CPU tests |"
 echo "|---|---|---|---|---|"

@@ -6,10 +6,9 @@
 // The C++ code is 32-bit code run in real mode, so the upper half of esp
 // must stay zero: after each interrupt it is cleared again in case a
 // service left something there. ebp-based addresses use ss, the program's
-// segment, so the record stays reachable while ds is the call's.
-//
-// Record layout (DosRegs): ax 0, bx 2, cx 4, dx 6, si 8, di 10, ds 12,
-// es 14, flags 16.
+// data segment, so the record stays reachable while ds is the call's.
+
+#include "dos_regs_layout.h"
 
     .code16
 
@@ -40,29 +39,29 @@ call_service:
     movl %eax, %ebp              // the record
     pushl %ebp
     pushw %cx                    // the interrupt stub
-    movw 2(%ebp), %bx
-    movw 4(%ebp), %cx
-    movw 6(%ebp), %dx
-    movw 8(%ebp), %si
-    movw 10(%ebp), %di
-    movw 14(%ebp), %es
-    movw 0(%ebp), %ax
-    movw 12(%ebp), %ds
+    movw DOS_REGS_BX(%ebp), %bx
+    movw DOS_REGS_CX(%ebp), %cx
+    movw DOS_REGS_DX(%ebp), %dx
+    movw DOS_REGS_SI(%ebp), %si
+    movw DOS_REGS_DI(%ebp), %di
+    movw DOS_REGS_ES(%ebp), %es
+    movw DOS_REGS_AX(%ebp), %ax
+    movw DOS_REGS_DS(%ebp), %ds
     movw %sp, %bp
     callw *%ss:(%bp)
     movzwl %sp, %esp
     popw %bp                     // the stub's address
     popl %ebp
     pushfw
-    movw %ax, 0(%ebp)
-    movw %bx, 2(%ebp)
-    movw %cx, 4(%ebp)
-    movw %dx, 6(%ebp)
-    movw %si, 8(%ebp)
-    movw %di, 10(%ebp)
-    movw %ds, 12(%ebp)
-    movw %es, 14(%ebp)
-    popw 16(%ebp)
+    movw %ax, DOS_REGS_AX(%ebp)
+    movw %bx, DOS_REGS_BX(%ebp)
+    movw %cx, DOS_REGS_CX(%ebp)
+    movw %dx, DOS_REGS_DX(%ebp)
+    movw %si, DOS_REGS_SI(%ebp)
+    movw %di, DOS_REGS_DI(%ebp)
+    movw %ds, DOS_REGS_DS(%ebp)
+    movw %es, DOS_REGS_ES(%ebp)
+    popw DOS_REGS_FLAGS(%ebp)
     popw %es
     popw %ds
     popl %edi
@@ -71,11 +70,24 @@ call_service:
     popl %ebp
     retl
 
-    .section .text.dos_program_segment,"ax",@progbits
-    .globl dos_program_segment
-    .type dos_program_segment,@function
-dos_program_segment:
+    .section .text.dos_code_segment,"ax",@progbits
+    .globl dos_code_segment
+    .type dos_code_segment,@function
+dos_code_segment:
     movw %cs, %ax
     movzwl %ax, %eax
     retl
-    .size dos_program_segment, . - dos_program_segment
+    .size dos_code_segment, . - dos_code_segment
+
+// The data segment follows the code in the image (exe.ld), so it is found
+// from cs alone; the break and critical-error routines find it the same
+// way (data_segment.inc), whatever ds and ss hold when they are called.
+    .section .text.dos_data_segment,"ax",@progbits
+    .globl dos_data_segment
+    .type dos_data_segment,@function
+dos_data_segment:
+    movw %cs, %ax
+    addw $__data_paragraph, %ax
+    movzwl %ax, %eax
+    retl
+    .size dos_data_segment, . - dos_data_segment

@@ -1,7 +1,7 @@
 #include "interrupts.h"
 
 DosRegs dos_regs(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    const uint16_t segment = dos_program_segment();
+    const uint16_t segment = dos_data_segment();
     return DosRegs{ax, bx, cx, dx, 0, 0, segment, segment, 0};
 }
 

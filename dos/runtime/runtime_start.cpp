@@ -1,8 +1,9 @@
-// The C++ side of the start-up, once the segment, the stack and the BSS are
-// set up (start.S): the heap, the static constructors, then the program. The
-// build is freestanding, where main is an ordinary function.
+// The C++ side of the start-up, once the segments, the stack and the BSS
+// are set up (start.S): the heap, the static constructors, then the
+// program. The build is freestanding, where main is an ordinary function.
 #include <cstdint>
 
+#include "disk/test_file.h"
 #include "heap.h"
 #include "interrupts.h"
 
@@ -17,28 +18,33 @@ int main(int argc, char** argv);
 
 namespace {
 
-// The stack's share of the segment: the deepest call chain (a CPU kernel's
-// 8 KB work area under the pass loop) and what interrupt handlers add.
-constexpr uint32_t STACK_RESERVE = 10 * 1024;
+constexpr uint32_t SEGMENT_BYTES = 0x10000;
+constexpr uint32_t PARAGRAPH_BYTES = 16;
 
-constexpr char NO_MEMORY_TEXT[] = "Not enough memory for Quorvalen.\r\n";
+// The linker script keeps room in the data segment for the disk buffer; it
+// takes the buffer's size from here, the one place that knows it.
+[[gnu::used]] void hand_layout_to_linker() {
+    asm volatile(".globl __disk_buffer_bytes\n\t"
+                 ".set __disk_buffer_bytes, %c0" ::"i"(BUFFER_BYTES));
+}
 
-[[noreturn]] void fail_start(const char* text, uint16_t length) {
-    dos_call(0x4000, 2, length, offset_of(text));
-    dos_call(0x4C01);
-    __builtin_unreachable();
+// The end of the data segment that the program may use: the segment's
+// 64 KB, or less where the memory that DOS gave ends first.
+uint32_t usable_end(uint16_t memory_end_segment) {
+    const uint16_t data_segment = dos_data_segment();
+    const uint32_t paragraphs = static_cast<uint16_t>(memory_end_segment - data_segment);
+    const uint32_t bytes = paragraphs * PARAGRAPH_BYTES;
+    return bytes < SEGMENT_BYTES ? bytes : SEGMENT_BYTES;
 }
 
 } // namespace
 
-// DOS puts the stack at the top of the memory it gives the program, at most
-// 64 KB; what lies between the data and the stack's reserve is the heap.
-// Returns the exit code. The program takes no arguments.
-extern "C" int dos_runtime_start(uint32_t stack_top) {
+// memory_end_segment is the word at offset 2 of the PSP; start.S has made
+// sure that it lies above the stack. Returns the exit code. The program
+// takes no arguments.
+extern "C" int dos_runtime_start(uint16_t memory_end_segment) {
     const uint32_t heap_start = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__heap_start));
-    if (stack_top < heap_start + STACK_RESERVE)
-        fail_start(NO_MEMORY_TEXT, sizeof NO_MEMORY_TEXT - 1);
-    dosrt::heap_init(heap_start, stack_top - STACK_RESERVE);
+    dosrt::heap_init(heap_start, usable_end(memory_end_segment));
     for (Constructor* c = __init_array_start; c != __init_array_end; ++c) (*c)();
     char* no_arguments[] = {nullptr};
     return main(0, no_arguments);

@@ -1,15 +1,24 @@
-// Start-up of the .COM. DOS loads the file at offset 100h of one segment,
-// with cs, ds, es and ss all that segment and sp at its top, and jumps to
-// its first byte.
+// Start-up of the .EXE (exe.ld). DOS enters here with CS the code segment,
+// SS:SP the top of the stack in the data segment, and DS and ES the
+// program's PSP, whose word at offset 2 is the segment where the memory it
+// gave ends.
 //
-// The checks for a 386 and an x87 come first and use 8086 instructions
-// only, so that an older machine gets the message instead of a crash.
+// The checks come first and use 8086 instructions only, so that a machine
+// without a 386 or without the memory gets the message instead of a crash.
+// The memory check runs before anything is pushed: the stack may lie
+// beyond the memory DOS gave.
 
     .code16
     .section .text.start,"ax",@progbits
     .globl _start
 _start:
     cld
+    movw %ss, %ax
+    addw $__stack_paragraphs, %ax
+    jc no_memory
+    cmpw %ds:2, %ax
+    ja no_memory
+
     // An 8086 or 80186 keeps flags 12-15 set; a 286 in real mode keeps
     // them clear. DOS's own flags are put back after each try.
     pushfw
@@ -23,7 +32,7 @@ _start:
     popfw
     andw $0xF000, %ax
     cmpw $0xF000, %ax
-    je unsuitable
+    je not_a_386
     movw $0xF000, %ax
     pushw %ax
     popfw
@@ -32,19 +41,12 @@ _start:
     pushw %bx
     popfw
     testw $0xF000, %ax
-    jz unsuitable
+    jz not_a_386
 
-    // Without an x87 fnstsw stores nothing, and the marker stays.
-    fninit
-    pushw $0x5A5A
-    movw %sp, %bp
-    fnstsw (%bp)
-    popw %ax
-    testb %al, %al
-    jnz unsuitable
-    // Round to double precision, as the host build's arithmetic does.
-    fldcw double_precision
-
+    movw %ds:2, %dx              // the end of the memory, for the heap
+    movw %ss, %ax
+    movw %ax, %ds
+    movw %ax, %es
     movw $__bss_start, %di
     movw $__bss_end, %cx
     subw %di, %cx
@@ -53,23 +55,39 @@ _start:
 
     movzwl %sp, %esp
     xorl %ebp, %ebp
-    movl %esp, %eax              // the stack's top, in a register like every argument
+    movzwl %dx, %eax             // in a register, like every argument
     calll dos_runtime_start
     movb $0x4C, %ah
     int $0x21
 
-unsuitable:
+// The stack does not fit: the command tail in the second half of the PSP,
+// which the program does not read, holds the few words that printing the
+// message takes.
+no_memory:
+    movw %ds, %ax
+    movw %ax, %ss
+    movw $0x100, %sp
+    movw $no_memory_text, %dx
+    movw $no_memory_text_end - no_memory_text, %cx
+    jmp fail
+
+not_a_386:
+    movw $not_a_386_text, %dx
+    movw $not_a_386_text_end - not_a_386_text, %cx
+fail:
+    pushw %cs
+    popw %ds
     movb $0x40, %ah
     movw $2, %bx
-    movw $unsuitable_text_end - unsuitable_text, %cx
-    movw $unsuitable_text, %dx
     int $0x21
     movw $0x4C01, %ax
     int $0x21
 
-    .section .rodata.start,"a",@progbits
-double_precision:
-    .word 0x027F
-unsuitable_text:
-    .ascii "Quorvalen needs a 386 or later with a math coprocessor.\r\n"
-unsuitable_text_end:
+// The texts stay in the code segment, which the checks can reach before
+// the data segment is known to be there.
+not_a_386_text:
+    .ascii "Quorvalen needs a 386 or later.\r\n"
+not_a_386_text_end:
+no_memory_text:
+    .ascii "Not enough memory for Quorvalen.\r\n"
+no_memory_text_end:

@@ -1,9 +1,9 @@
 # shellcheck shell=bash disable=SC2034 # the texts are for the scripts that source this
 # The program's screens and passes in an emulated PC, for the emulator check
 # and the scripts that take figures and screenshots in DOSBox. Source this
-# file after dosbox_lib.sh, with DOS_COM naming the DOS executable.
+# file after dosbox_lib.sh, with DOS_EXE naming the DOS executable.
 
-: "${DOS_COM:?DOS_COM must name the DOS executable}"
+: "${DOS_EXE:?DOS_EXE must name the DOS executable}"
 
 TEST_FILE='$DEMO$$$.$$$'
 RUN_AGAIN="Would you like to run the benchmark again? (Y,N,Q):"
@@ -19,7 +19,7 @@ RUNNING="Benchmark now running. Please wait..."
 # ready for keys.
 program_start() {
     emu_new "$1"
-    cp "$DOS_COM" "$EMU/c/QUORVALE.COM"
+    cp "$DOS_EXE" "$EMU/c/QUORVALE.EXE"
     shift
     emu_start "$@" QUORVALEN && emu_calibrate
 }

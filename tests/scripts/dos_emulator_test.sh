@@ -19,8 +19,8 @@
 #
 # The cases run side by side, each in its own emulator on its own X server,
 # and each within its own time limit; a hang fails the case. DOS_CASES, a
-# list of case names, runs those alone; QUORVALEN_DOS_COM names another DOS
-# executable to run (by default build-dos/QUORVALE.COM, brought up to date
+# list of case names, runs those alone; QUORVALEN_DOS_EXE names another DOS
+# executable to run (by default build-dos/QUORVALE.EXE, brought up to date
 # first).
 set -u
 export LC_ALL=C.UTF-8 # the screens are read as UTF-8 text, counted in characters
@@ -29,7 +29,7 @@ export LC_ALL=C.UTF-8 # the screens are read as UTF-8 text, counted in character
 # Drive C lies under the build folder, on a real disk.
 [ -d "$BUILD_DIR" ] && export TMPDIR="$BUILD_DIR"
 
-DOS_COM=${QUORVALEN_DOS_COM:-$SOURCE_DIR/build-dos/QUORVALE.COM}
+DOS_EXE=${QUORVALEN_DOS_EXE:-$SOURCE_DIR/build-dos/QUORVALE.EXE}
 DOS_TOOLS="$BUILD_DIR/dos-tools"
 GOLDEN_PRINT="$BUILD_DIR/tests/golden_print"
 . "$SOURCE_DIR/tests/dos/dosbox_lib.sh"
@@ -69,7 +69,7 @@ prepare() {
     "$SOURCE_DIR/tests/dos/build-tools.sh" "$DOS_TOOLS" || exit 1
     [ -x "$GOLDEN_PRINT" ] || { echo "FAIL: no $GOLDEN_PRINT"; exit 1; }
     # run-tests.sh builds it before the tests; this only brings it up to date.
-    if [ -z "${QUORVALEN_DOS_COM:-}" ] && ! "$SOURCE_DIR/scripts/build-dos.sh" >/dev/null; then
+    if [ -z "${QUORVALEN_DOS_EXE:-}" ] && ! "$SOURCE_DIR/scripts/build-dos.sh" >/dev/null; then
         echo "FAIL: the DOS executable did not build"
         exit 1
     fi

@@ -1,10 +1,21 @@
 #include "console/dos/dos_errors.h"
 #include "console/dos/dos_parts.h"
+#include "console/dos/dos_vectors.h"
 #include "runtime/heap.h"
 #include "runtime/interrupts.h"
 
+// The int 24h routine (critical_error_routine.S) and what it records: set
+// when a disk call meets a critical error, with the error's code (0 write
+// protected, 2 drive not ready, 0Ah write fault and so on).
+extern "C" {
+void dos_critical_error_routine();
+volatile uint8_t dos_critical_error_seen = 0;
+volatile uint8_t dos_critical_error_code = 0;
+}
+
 namespace {
 
+constexpr uint8_t CRITICAL_ERROR_VECTOR = 0x24;
 constexpr uint16_t FILE_NOT_FOUND = 0x02;
 constexpr uint8_t READ_WRITE_ACCESS = 2;
 constexpr int LAST_DRIVE = 26;        // Z
@@ -23,13 +34,34 @@ uint16_t error_of(const DosRegs& regs) {
     return failed(regs) ? regs.ax : 0;
 }
 
+// A disk call that meets a critical error has failed, whatever DOS returns:
+// after a Fail DOS 3.0 and later say only "fail on int 24h", and after an
+// Ignore DOS 2.x pretends that the call worked. It comes back with the
+// carry set and the DOS error code of the critical error (13h for code 0
+// and so on), which names the cause.
+DosRegs disk_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    dos_critical_error_seen = 0;
+    DosRegs regs = dos_call(ax, bx, cx, dx);
+    if (dos_critical_error_seen != 0) {
+        regs.flags |= CARRY_FLAG;
+        regs.ax = dos_critical_error(dos_critical_error_code);
+    }
+    return regs;
+}
+
 } // namespace
+
+void install_critical_error_routine() {
+    hook_vector(CRITICAL_ERROR_VECTOR, &dos_critical_error_routine);
+}
 
 // Drive 0 would be DOS's default drive, which is not what a number off the
 // end of the alphabet means.
 DriveSpace DosFiles::free_space(int drive) {
     if (drive < 1 || drive > LAST_DRIVE) return DriveSpace{NO_SUCH_DRIVE, 0, 0};
-    const DosRegs regs = dos_call(0x3600, 0, 0, static_cast<uint16_t>(drive));
+    const DosRegs regs = disk_call(0x3600, 0, 0, static_cast<uint16_t>(drive));
+    // A drive whose disk cannot be read (none in it, say) has no space.
+    if (dos_critical_error_seen != 0) return DriveSpace{NO_SUCH_DRIVE, 0, 0};
     return DriveSpace{regs.ax, regs.bx, regs.cx};
 }
 
@@ -45,7 +77,7 @@ void DosFiles::record(uint16_t error) {
 }
 
 int16_t DosFiles::open_file(const char* path) {
-    const DosRegs regs = dos_call(ah_al(0x3D, READ_WRITE_ACCESS), 0, 0, offset_of(path));
+    const DosRegs regs = disk_call(ah_al(0x3D, READ_WRITE_ACCESS), 0, 0, offset_of(path));
     record(error_of(regs));
     open_error_ = last_error_;
     return failed(regs) ? NO_FILE : static_cast<int16_t>(regs.ax);
@@ -56,7 +88,7 @@ int16_t DosFiles::open_file(const char* path) {
 // vaguer code; the open's tells the operator what stands in the way.
 int16_t DosFiles::create_file(const char* path) {
     const uint16_t open_error = open_error_;
-    const DosRegs regs = dos_call(0x3C00, 0, ORDINARY_FILE, offset_of(path));
+    const DosRegs regs = disk_call(0x3C00, 0, ORDINARY_FILE, offset_of(path));
     if (!failed(regs)) {
         record(0);
         return static_cast<int16_t>(regs.ax);
@@ -69,7 +101,7 @@ int16_t DosFiles::create_file(const char* path) {
 int32_t DosFiles::seek_file(int16_t handle, int32_t offset) {
     const uint32_t position = static_cast<uint32_t>(offset);
     const DosRegs regs =
-        dos_call(0x4200, file_handle(handle), static_cast<uint16_t>(position >> 16),
+        disk_call(0x4200, file_handle(handle), static_cast<uint16_t>(position >> 16),
                  position & 0xFFFF); // AL = 0: from the start
     if (failed(regs)) {
         record(regs.ax);
@@ -81,7 +113,7 @@ int32_t DosFiles::seek_file(int16_t handle, int32_t offset) {
 
 int DosFiles::read_file(int16_t handle, void* buffer, int count) {
     const DosRegs regs =
-        dos_call(0x3F00, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
+        disk_call(0x3F00, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
     if (failed(regs)) {
         record(regs.ax);
         return -1;
@@ -98,7 +130,7 @@ int DosFiles::write_file(int16_t handle, const void* buffer, int count) {
         return 0;
     }
     const DosRegs regs =
-        dos_call(0x4000, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
+        disk_call(0x4000, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
     if (failed(regs)) {
         record(regs.ax);
         return -1;
@@ -112,11 +144,11 @@ int DosFiles::write_file(int16_t handle, const void* buffer, int count) {
 }
 
 void DosFiles::close_file(int16_t handle) {
-    record(error_of(dos_call(0x3E00, file_handle(handle))));
+    record(error_of(disk_call(0x3E00, file_handle(handle))));
 }
 
 void DosFiles::delete_file(const char* path) {
-    record(error_of(dos_call(0x4100, 0, 0, offset_of(path))));
+    record(error_of(disk_call(0x4100, 0, 0, offset_of(path))));
 }
 
 const char* DosFiles::system_error() {

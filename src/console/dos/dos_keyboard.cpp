@@ -1,11 +1,9 @@
 #include "console/dos/dos_parts.h"
+#include "console/key_codes.h"
 #include "runtime/interrupts.h"
 
 namespace {
 
-constexpr uint8_t CTRL_C = 0x03;
-constexpr uint8_t CR = 0x0D;
-constexpr uint8_t LF = 0x0A;
 // Function 0Ah's count byte: at most 254 characters and the CR.
 constexpr int LINE_INPUT_ROOM = 255;
 
@@ -15,7 +13,7 @@ constexpr int LINE_INPUT_ROOM = 255;
 // and a 03h there is taken and handed to the break hook, as int 23h would.
 void take_waiting_break() {
     const DosRegs peek = keyboard_call(0x0100);
-    if ((peek.flags & ZERO_FLAG) != 0 || low_byte(peek.ax) != CTRL_C) return;
+    if ((peek.flags & ZERO_FLAG) != 0 || low_byte(peek.ax) != KEY_CTRL_C) return;
     keyboard_call(0x0000);
     dos_deliver_break();
 }
@@ -51,13 +49,13 @@ int DosKeyboard::read_line(char* line, int room) {
     dos_call(0x0A00, 0, 0, offset_of(buffer));
     const int stored = buffer[1] < buffer[0] ? buffer[1] : buffer[0] - 1;
     int length = 0;
-    while (length < stored && buffer[2 + length] != CTRL_C) {
+    while (length < stored && buffer[2 + length] != KEY_CTRL_C) {
         line[length] = static_cast<char>(buffer[2 + length]);
         ++length;
     }
     line[length] = '\0';
     if (length < stored) dos_deliver_break();
-    display_output(CR);
-    display_output(LF);
+    display_output(CARRIAGE_RETURN);
+    display_output(LINE_FEED);
     return length;
 }

@@ -1,7 +1,7 @@
 // The DOS platform: the four parts of the seam over the DOS services (int
 // 21h), the BIOS video and keyboard services (int 10h, 16h) and the
-// Ctrl-Break hook (int 23h). Pointers are offsets in the program's one
-// segment.
+// Ctrl-Break and critical-error hooks (int 23h, 24h). Data pointers are
+// offsets in the program's data segment.
 #pragma once
 
 #include "console/platform.h"
@@ -60,6 +60,11 @@ class DosSystem final : public SystemPart {
     void set_break_handler(BreakHandler handler) override;
     [[noreturn]] void exit(int code) override;
 };
+
+// Points int 24h at the program's critical-error routine, so that a failing
+// disk makes the disk call fail instead of DOS asking the operator; done
+// before the first disk call.
+void install_critical_error_routine();
 
 // Hands a break request to the break hook, once: the hook is dropped before
 // it runs, so every later request is ignored. Both the int 23h routine and

@@ -10,5 +10,6 @@ Platform dos_platform{&screen, &keyboard, &files, &system_part};
 } // namespace
 
 Platform& start_platform() {
+    install_critical_error_routine();
     return dos_platform;
 }

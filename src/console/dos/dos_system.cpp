@@ -1,4 +1,5 @@
 #include "console/dos/dos_parts.h"
+#include "console/dos/dos_vectors.h"
 #include "runtime/interrupts.h"
 
 // The int 23h routine (break_routine.S): saves the registers, sets ds and
@@ -14,17 +15,6 @@ constexpr int SIGNAL_INTERRUPT = 2;
 constexpr uint16_t ERROR_HANDLE = 2;
 
 BreakHandler break_hook = nullptr;
-
-// DOS's own int 23h vector, put back on the way out.
-bool vector_saved = false;
-uint16_t saved_offset = 0;
-uint16_t saved_segment = 0;
-
-void set_break_vector(uint16_t segment, uint16_t offset) {
-    DosRegs regs = dos_regs(ah_al(0x25, BREAK_VECTOR), 0, 0, offset);
-    regs.ds = segment;
-    dos_int21(&regs);
-}
 
 } // namespace
 
@@ -57,21 +47,11 @@ void DosSystem::set_break_checking(bool on) {
 
 void DosSystem::set_break_handler(BreakHandler handler) {
     break_hook = handler;
-    if (!vector_saved) {
-        const DosRegs get = dos_call(ah_al(0x35, BREAK_VECTOR));
-        saved_offset = get.bx;
-        saved_segment = get.es;
-        vector_saved = true;
-    }
-    set_break_vector(dos_program_segment(),
-                     static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&dos_break_routine)));
+    hook_vector(BREAK_VECTOR, &dos_break_routine);
 }
 
-// DOS also restores the vector from the program's PSP when the program
-// ends; putting it back here keeps the machine as it was even for a DOS
-// that does not.
 void DosSystem::exit(int code) {
-    if (vector_saved) set_break_vector(saved_segment, saved_offset);
+    restore_vectors();
     dos_call(ah_al(0x4C, static_cast<uint8_t>(code)));
     __builtin_unreachable();
 }
