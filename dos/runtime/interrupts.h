@@ -17,10 +17,10 @@ struct DosRegs {
     uint16_t flags;
 };
 static_assert(offsetof(DosRegs, ax) == DOS_REGS_AX && offsetof(DosRegs, bx) == DOS_REGS_BX &&
-              offsetof(DosRegs, cx) == DOS_REGS_CX && offsetof(DosRegs, dx) == DOS_REGS_DX &&
-              offsetof(DosRegs, si) == DOS_REGS_SI && offsetof(DosRegs, di) == DOS_REGS_DI &&
-              offsetof(DosRegs, ds) == DOS_REGS_DS && offsetof(DosRegs, es) == DOS_REGS_ES &&
-              offsetof(DosRegs, flags) == DOS_REGS_FLAGS,
+                  offsetof(DosRegs, cx) == DOS_REGS_CX && offsetof(DosRegs, dx) == DOS_REGS_DX &&
+                  offsetof(DosRegs, si) == DOS_REGS_SI && offsetof(DosRegs, di) == DOS_REGS_DI &&
+                  offsetof(DosRegs, ds) == DOS_REGS_DS && offsetof(DosRegs, es) == DOS_REGS_ES &&
+                  offsetof(DosRegs, flags) == DOS_REGS_FLAGS,
               "interrupts.S loads and stores the registers at these offsets");
 
 inline constexpr uint16_t CARRY_FLAG = 0x0001;

@@ -102,7 +102,7 @@ int32_t DosFiles::seek_file(int16_t handle, int32_t offset) {
     const uint32_t position = static_cast<uint32_t>(offset);
     const DosRegs regs =
         disk_call(0x4200, file_handle(handle), static_cast<uint16_t>(position >> 16),
-                 position & 0xFFFF); // AL = 0: from the start
+                  position & 0xFFFF); // AL = 0: from the start
     if (failed(regs)) {
         record(regs.ax);
         return -1;
