@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the DOS executable, build-dos/QUORVALE.EXE, with clang and lld
-# (installed here when missing), checks the kernels' object code and prints
-# the size.
+# (installed here when missing), checks the kernels' object code, puts it on
+# a 360 KB floppy image with a text on running it,
+# build-dos/quorvalen-360k.img (with mtools), and prints the sizes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,4 +11,14 @@ scripts/install-deps.sh dos
 cmake -S dos -B build-dos -DCMAKE_TOOLCHAIN_FILE="$PWD/dos/toolchain.cmake" >/dev/null
 cmake --build build-dos -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 scripts/check-dos-kernels.sh build-dos/quorvale.elf
+
+# The text goes on the floppy with DOS's line ends, for TYPE.
+image=build-dos/quorvalen-360k.img
+sed 's/$/\r/' dos/README.TXT >build-dos/README.TXT
+rm -f "$image"
+export MTOOLS_SKIP_CHECK=1
+mformat -C -i "$image" -f 360 -v QUORVALEN ::
+mcopy -i "$image" build-dos/QUORVALE.EXE build-dos/README.TXT ::
+
 echo "build-dos/QUORVALE.EXE: $(stat -c %s build-dos/QUORVALE.EXE) bytes"
+echo "$image: $(stat -c %s "$image") bytes, holding: $(mdir -i "$image" -b :: | tr '\n' ' ')"

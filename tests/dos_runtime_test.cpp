@@ -143,4 +143,20 @@ TEST(DosErrors, TextsOfTheDosErrorCodes) {
     for (const Case& c : cases) EXPECT_STREQ(dos_error_text(c.code), c.text) << c.code;
 }
 
+// The int 24h routine records the critical error's own code; the program
+// reports it by the DOS error code it stands for.
+TEST(DosErrors, CriticalErrorsReadByTheirCause) {
+    struct Case {
+        uint8_t critical_code;
+        const char* text;
+    };
+    const Case cases[] = {{0x00, "Write protected"}, {0x02, "Drive not ready"},
+                          {0x0A, "Write fault"},     {0x0B, "Read fault"},
+                          {0x0C, "General failure"}, {0x0D, "General failure"},
+                          {0xFF, "General failure"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(dos_error_text(dos_critical_error(c.critical_code)), c.text)
+            << int{c.critical_code};
+}
+
 } // namespace

@@ -1,6 +1,7 @@
-// The DOS runtime's heap: the memory between the end of the program's data
-// and the stack's reserve. The program keeps one block at a time (the disk
-// buffer), so the heap hands out one block at a time.
+// The DOS runtime's heap: the memory of the data segment above the stack,
+// up to the segment's end or the end of the memory DOS gave. The program
+// keeps one block at a time (the disk buffer), so the heap hands out one
+// block at a time.
 #pragma once
 
 #include <cstddef>
