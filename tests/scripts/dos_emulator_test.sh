@@ -16,6 +16,9 @@
 #             drive C mounted with one megabyte free: both shortage messages
 #   mono      a Hercules card: mode 7 and the monochrome attributes in the
 #             report and after the exit
+#   lowmem    a disk pass with less than 64 KB left to the program (LOADFIX
+#             takes the rest): "No memory for disk buffer", exit 1, no test
+#             file, and DOS runs the next program (the screen dump) unharmed
 #
 # The cases run side by side, each in its own emulator on its own X server,
 # and each within its own time limit; a hang fails the case. DOS_CASES, a
@@ -311,9 +314,29 @@ case_mono() {
     [ "${info%% *}" = 7 ] && pass "mono: mode 7" || fail "mono: mode ${info%% *}"
 }
 
+case_lowmem() {
+    emu_new lowmem
+    cp "$DOS_EXE" "$EMU/c/QUORVALE.EXE"
+    if ! emu_start svga_s3 "$FAST" "" "LOADFIX -590" QUORVALEN || ! emu_calibrate; then
+        fail "lowmem: the emulated PC did not start"
+        return
+    fi
+    disk_pass_started lowmem "Small Box" || return
+    if ! emu_end 60; then
+        fail "lowmem: the emulator did not end"
+        return
+    fi
+    [ "$(emu_exit_code)" = 1 ] && pass "lowmem: exit code 1" ||
+        fail "lowmem: exit code $(emu_exit_code), want 1"
+    emu_dump_text | grep -q "No memory for disk buffer. Aborting." &&
+        pass "lowmem: the out-of-memory message, and the screen dump ran after it" ||
+        { fail "lowmem: no out-of-memory message in the screen dump:"; emu_dump_text; }
+    no_test_file lowmem
+}
+
 # --- Running them side by side ------------------------------------------------
 
-read -r -a CASES <<<"${DOS_CASES:-quit cpu disk break drives mono}"
+read -r -a CASES <<<"${DOS_CASES:-quit cpu disk break drives mono lowmem}"
 
 run_cases() {
     local name pids=() start_time=$SECONDS left
