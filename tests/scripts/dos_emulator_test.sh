@@ -16,6 +16,8 @@
 #             drive C mounted with one megabyte free: both shortage messages
 #   mono      a Hercules card: mode 7 and the monochrome attributes in the
 #             report and after the exit
+#   floppy    the program started from the floppy image of the build
+#             (IMGMOUNT as drive A): the first page, Q, exit 1
 #   lowmem    a disk pass with less than 64 KB left to the program (LOADFIX
 #             takes the rest): "No memory for disk buffer", exit 1, no test
 #             file, and DOS runs the next program (the screen dump) unharmed
@@ -33,6 +35,7 @@ export LC_ALL=C.UTF-8 # the screens are read as UTF-8 text, counted in character
 [ -d "$BUILD_DIR" ] && export TMPDIR="$BUILD_DIR"
 
 DOS_EXE=${QUORVALEN_DOS_EXE:-$SOURCE_DIR/build-dos/QUORVALE.EXE}
+FLOPPY_IMAGE="$(dirname "$DOS_EXE")/quorvalen-360k.img"
 DOS_TOOLS="$BUILD_DIR/dos-tools"
 GOLDEN_PRINT="$BUILD_DIR/tests/golden_print"
 . "$SOURCE_DIR/tests/dos/dosbox_lib.sh"
@@ -314,6 +317,18 @@ case_mono() {
     [ "${info%% *}" = 7 ] && pass "mono: mode 7" || fail "mono: mode ${info%% *}"
 }
 
+case_floppy() {
+    emu_new floppy
+    if ! emu_start svga_s3 "$FAST" "" "IMGMOUNT A \"$FLOPPY_IMAGE\" -t floppy" 'A:\QUORVALEN' ||
+        ! emu_calibrate; then
+        fail "floppy: the emulated PC did not start"
+        return
+    fi
+    emu_wait 30 "$PAGE_PROMPT" || { fail "floppy: no first page"; return; }
+    emu_key q
+    ends_with floppy 1
+}
+
 case_lowmem() {
     emu_new lowmem
     cp "$DOS_EXE" "$EMU/c/QUORVALE.EXE"
@@ -336,7 +351,7 @@ case_lowmem() {
 
 # --- Running them side by side ------------------------------------------------
 
-read -r -a CASES <<<"${DOS_CASES:-quit cpu disk break drives mono lowmem}"
+read -r -a CASES <<<"${DOS_CASES:-quit cpu disk break drives mono floppy lowmem}"
 
 run_cases() {
     local name pids=() start_time=$SECONDS left
