@@ -24,14 +24,6 @@ constexpr int ROUND_BITS = 10;
 constexpr int LEADING_BIT = FRACTION_BITS + ROUND_BITS;
 constexpr uint64_t HALF_LAST_BIT = uint64_t{1} << (ROUND_BITS - 1);
 
-// A finite value: sign * significand * 2^(exponent - BIAS - LEADING_BIT),
-// with the biased exponent of the encoding (a subnormal's is 1).
-struct Unpacked {
-    uint64_t sign;
-    int exponent;
-    uint64_t significand;
-};
-
 uint64_t magnitude(uint64_t x) {
     return x & ~SIGN;
 }
@@ -61,11 +53,12 @@ uint64_t shift_right_sticky(uint64_t x, int count) {
     return x;
 }
 
-// The significand in the working form and the exponent of a finite x (a
-// subnormal's is 1); normalised: a nonzero significand is shifted up to the
-// leading bit.
-Unpacked unpack(uint64_t x, bool normalised) {
-    int exponent = biased_exponent(x);
+// A finite x unpacked: its magnitude is significand * 2^(exponent - BIAS -
+// LEADING_BIT), with the significand in the working form and the biased
+// exponent of the encoding (a subnormal's is 1). Normalised, a nonzero
+// significand is shifted up to the leading bit.
+uint64_t unpack(uint64_t x, int& exponent, bool normalised) {
+    exponent = biased_exponent(x);
     uint64_t significand = x & FRACTION;
     if (exponent == 0) {
         exponent = 1;
@@ -75,7 +68,7 @@ Unpacked unpack(uint64_t x, bool normalised) {
     significand <<= ROUND_BITS;
     for (; normalised && significand != 0 && (significand >> LEADING_BIT) == 0; --exponent)
         significand <<= 1;
-    return {x & SIGN, exponent, significand};
+    return significand;
 }
 
 // The double nearest to sign * significand * 2^(exponent - BIAS -
@@ -112,13 +105,15 @@ uint64_t add_or_subtract(uint64_t a, uint64_t b, uint64_t negate_b) {
         b = a;
         a = larger;
     }
-    const Unpacked x = unpack(a, false);
-    const Unpacked y = unpack(b, false);
-    const uint64_t aligned = shift_right_sticky(y.significand, x.exponent - y.exponent);
-    const uint64_t sum = x.sign == y.sign ? x.significand + aligned : x.significand - aligned;
+    int exponent_a, exponent_b;
+    const uint64_t significand_a = unpack(a, exponent_a, false);
+    const uint64_t significand_b = unpack(b, exponent_b, false);
+    const uint64_t aligned = shift_right_sticky(significand_b, exponent_a - exponent_b);
+    const bool same_sign = ((a ^ b) & SIGN) == 0;
+    const uint64_t sum = same_sign ? significand_a + aligned : significand_a - aligned;
     // An exact zero is +0, but for -0 + -0.
-    const uint64_t sign = sum == 0 ? x.sign & y.sign : x.sign;
-    return round_and_pack(sign, x.exponent, sum);
+    const uint64_t sign = (sum == 0 ? a & b : a) & SIGN;
+    return round_and_pack(sign, exponent_a, sum);
 }
 
 // Long division of remainder by divisor, both with the leading bit at most
@@ -156,24 +151,25 @@ uint64_t multiply_or_divide(uint64_t a, uint64_t b, bool dividing) {
     if (kind_a != FINITE && kind_a + kind_b == INFINITE) return DEFAULT_NAN;
     if (kind_a == ZERO || kind_b == ZERO) return sign;
     if (kind_a == INFINITE || kind_b == INFINITE) return sign | INFINITY_BITS;
-    const Unpacked x = unpack(a, true);
-    const Unpacked y = unpack(b, true);
+    int exponent_a, exponent_b;
+    const uint64_t significand_a = unpack(a, exponent_a, true);
+    const uint64_t significand_b = unpack(b, exponent_b, true);
     if (dividing) {
         // Both significands lie in [2^62, 2^63): the quotient's first bit
         // is at bit 62 or 61.
-        uint64_t remainder = x.significand;
-        const uint64_t quotient = long_divide(remainder, y.significand, LEADING_BIT + 1);
-        return round_and_pack(sign, x.exponent - y.exponent + BIAS, quotient | (remainder != 0));
+        uint64_t remainder = significand_a;
+        const uint64_t quotient = long_divide(remainder, significand_b, LEADING_BIT + 1);
+        return round_and_pack(sign, exponent_a - exponent_b + BIAS, quotient | (remainder != 0));
     }
     // Shift and add over the multiplier's 53 bits, lowest first: the
     // product of the working form and the plain significand, halved at each
     // step, stays below the multiplicand; the bits that drop out are sticky.
     uint64_t product = 0;
-    for (uint64_t multiplier = y.significand >> ROUND_BITS; multiplier != 0; multiplier >>= 1) {
-        if (multiplier & 1) product += x.significand;
+    for (uint64_t multiplier = significand_b >> ROUND_BITS; multiplier != 0; multiplier >>= 1) {
+        if (multiplier & 1) product += significand_a;
         product = shift_right_sticky(product, 1);
     }
-    return round_and_pack(sign, x.exponent + y.exponent - BIAS + 1, product);
+    return round_and_pack(sign, exponent_a + exponent_b - BIAS + 1, product);
 }
 
 // Doubles ordered as signed integers: a negative number's magnitude
@@ -270,21 +266,26 @@ uint64_t to_uint64(uint64_t x) {
 }
 
 uint64_t trunc(uint64_t x) {
-    if (biased_exponent(x) >= BIAS + FRACTION_BITS) return x; // also infinity and NaN
-    return from_uint64(truncate_magnitude(x).magnitude) | (x & SIGN);
+    const int exponent = biased_exponent(x);
+    if (exponent < BIAS) return x & SIGN;
+    // The fraction bits below the units, cleared (none from 2^52 on: also
+    // infinity and NaN stay as they are).
+    uint64_t below_units = FRACTION;
+    for (int count = exponent - BIAS; count > 0; --count) below_units >>= 1;
+    return x & ~below_units;
 }
 
 uint64_t fmod(uint64_t x, uint64_t y) {
     if (is_nan(x) || is_nan(y)) return propagate_nan(x, y);
     if (is_infinite(x) || magnitude(y) == 0) return DEFAULT_NAN;
     if (magnitude(x) < magnitude(y)) return x;
-    const Unpacked n = unpack(x, true);
-    const Unpacked d = unpack(y, true);
+    int exponent_x, exponent_y;
+    uint64_t remainder = unpack(x, exponent_x, true);
+    const uint64_t divisor = unpack(y, exponent_y, true);
     // Long division down to the divisor's exponent, keeping only the
     // remainder: every step is exact, and so is the result.
-    uint64_t remainder = n.significand;
-    long_divide(remainder, d.significand, n.exponent - d.exponent + 1);
-    return round_and_pack(n.sign, d.exponent - 1, remainder);
+    long_divide(remainder, divisor, exponent_x - exponent_y + 1);
+    return round_and_pack(x & SIGN, exponent_y - 1, remainder);
 }
 
 } // namespace dosrt::soft
