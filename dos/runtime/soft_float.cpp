@@ -1,3 +1,10 @@
+// Each operation takes its special cases (NaN, infinity, zero) first, then
+// unpacks the operands to a working form, works on the significands and
+// rounds once, in round_and_pack. The code is written for size: the DOS
+// build is short of room, and 64-bit work in 16-bit code is long, so shifts
+// by a variable count are loops of single-bit shifts (a variable 64-bit
+// shift is a call there), products are shift and add, quotients and
+// remainders long division.
 #include "soft_float.h"
 
 namespace dosrt::soft {
@@ -45,9 +52,8 @@ uint64_t propagate_nan(uint64_t a, uint64_t b) {
     return (is_nan(a) ? a : b) | QUIET;
 }
 
-// x >> count with the bits shifted out folded into the lowest bit, one bit
-// at a time: on the 16-bit DOS build a 64-bit shift by a variable count is
-// a call, and a loop is smaller. Once x is 0 or 1 it stays so.
+// x >> count with the bits shifted out folded into the lowest bit. Once x
+// is 0 or 1 it stays so.
 uint64_t shift_right_sticky(uint64_t x, int count) {
     for (; count > 0 && x > 1; --count) x = (x >> 1) | (x & 1);
     return x;
@@ -116,9 +122,10 @@ uint64_t add_or_subtract(uint64_t a, uint64_t b, uint64_t negate_b) {
     return round_and_pack(sign, exponent_a, sum);
 }
 
-// Long division of remainder by divisor, both with the leading bit at most
-// one above the divisor's, one quotient bit a step for steps steps; the
-// remainder is left doubled after each step.
+// Long division of remainder by divisor, one quotient bit a step for steps
+// steps, the remainder doubled after each. The remainder must start below
+// twice the divisor, as it does when both are in the normalised working
+// form.
 uint64_t long_divide(uint64_t& remainder, uint64_t divisor, int steps) {
     uint64_t quotient = 0;
     for (; steps > 0; --steps) {
@@ -283,7 +290,8 @@ uint64_t fmod(uint64_t x, uint64_t y) {
     uint64_t remainder = unpack(x, exponent_x, true);
     const uint64_t divisor = unpack(y, exponent_y, true);
     // Long division down to the divisor's exponent, keeping only the
-    // remainder: every step is exact, and so is the result.
+    // remainder, which the last step leaves doubled: every step is exact,
+    // and so is the result.
     long_divide(remainder, divisor, exponent_x - exponent_y + 1);
     return round_and_pack(x & SIGN, exponent_y - 1, remainder);
 }
