@@ -259,6 +259,9 @@ TEST(SoftFloatRandomCompare, AgreesWithTheHardware) {
     }
 }
 
+// A signalling NaN comes back quiet from the C library's trunc but as it is
+// from the code the compiler puts inline in an optimised build: NaNs are
+// compared with the quiet bit aside (sign and payload count).
 TEST(SoftFloatTrunc, AgreesWithTheCLibrary) {
     SCOPED_TRACE("seed " + std::to_string(SEED));
     OperandMaker maker(SEED);
@@ -268,8 +271,11 @@ TEST(SoftFloatTrunc, AgreesWithTheCLibrary) {
     int failures = 0;
     for (uint64_t x : values) {
         if (failures >= 10) break;
-        const uint64_t expected = bits_of(std::trunc(double_of(x)));
-        const uint64_t actual = soft::trunc(x);
+        constexpr uint64_t QUIET = uint64_t{1} << 51;
+        const double truncated = std::trunc(double_of(x));
+        const uint64_t quiet = std::isnan(truncated) ? QUIET : 0;
+        const uint64_t expected = bits_of(truncated) | quiet;
+        const uint64_t actual = soft::trunc(x) | quiet;
         EXPECT_EQ(hex(actual), hex(expected)) << "trunc(" << hex(x) << ")";
         failures += actual != expected;
     }
