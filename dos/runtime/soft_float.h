@@ -35,9 +35,9 @@ uint32_t to_uint32(uint64_t x);
 int64_t to_int64(uint64_t x);
 uint64_t to_uint64(uint64_t x);
 
-// As the C library's: trunc rounds toward zero (and gives a NaN back as it
-// is), fmod is the exact remainder of the quotient truncated toward zero,
-// with the sign of x.
+// As the C library's: trunc rounds toward zero, fmod is the exact remainder
+// of the quotient truncated toward zero, with the sign of x. trunc gives a
+// NaN back as it is (the C library may quiet a signalling one).
 uint64_t trunc(uint64_t x);
 uint64_t fmod(uint64_t x, uint64_t y);
 
