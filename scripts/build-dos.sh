@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the DOS executable, build-dos/QUORVALE.EXE, with clang and lld
-# (installed here when missing), checks the kernels' object code, puts it on
-# a 360 KB floppy image with a text on running it,
-# build-dos/quorvalen-360k.img (with mtools), and prints the sizes.
+# (installed here when missing), checks the kernels' object code and that no
+# x87 instruction is left, puts it on a 360 KB floppy image with a text on
+# running it, build-dos/quorvalen-360k.img (with mtools), and prints the
+# sizes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,7 @@ scripts/install-deps.sh dos
 cmake -S dos -B build-dos -DCMAKE_TOOLCHAIN_FILE="$PWD/dos/toolchain.cmake" >/dev/null
 cmake --build build-dos -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 scripts/check-dos-kernels.sh build-dos/quorvale.elf
+scripts/check-dos-no-x87.sh build-dos/quorvale.elf
 
 # The text goes on the floppy with DOS's line ends, for TYPE.
 image=build-dos/quorvalen-360k.img

@@ -24,6 +24,8 @@ test_packages=(
     libgtest-dev libbenchmark-dev
     # the terminal, kernel and disk tests
     tmux valgrind fio faketime
+    # xz unpacks the soft-float test's TestFloat cases
+    xz-utils
     # the format check of CI
     clang-format
     # the DOS build and its emulator tests

@@ -1,63 +1,16 @@
-// The DOS runtime's x87 trunc and fmod against the host C library, its
-// memory and string functions and heap, and the DOS platform's error texts,
-// run on the host.
+// The DOS runtime's memory and string functions and heap, and the DOS
+// platform's error texts, run on the host (its floating point has
+// soft_float_test.cpp).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "console/dos/dos_errors.h"
 #include "runtime/byte_strings.h"
 #include "runtime/heap.h"
-#include "runtime/x87_math.h"
 
 namespace {
-
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// Bit for bit, so that the sign of a zero and a NaN count.
-void expect_same_double(double actual, double expected, double x, double y = 0.0) {
-    if (std::isnan(expected)) {
-        EXPECT_TRUE(std::isnan(actual)) << x << ", " << y;
-        return;
-    }
-    uint64_t a, e;
-    std::memcpy(&a, &actual, sizeof a);
-    std::memcpy(&e, &expected, sizeof e);
-    EXPECT_EQ(a, e) << "x " << x << " y " << y << ": " << actual << " instead of " << expected;
-}
-
-const double VALUES[] = {
-    0.0,  -0.0,  0.5,   -0.5, 0.9999999999999999, 1.0,  1.5,    -1.5,  2.5,    -2.5,
-    61.0, -61.0, 437.5, 1e15, 4503599627370495.5, 1e22, -1e300, 1e308, 5e-324, -5e-324,
-    INF,  -INF,  NaN};
-
-TEST(DosX87, TruncMatchesTheCLibrary) {
-    for (double x : VALUES) expect_same_double(dosrt::x87_trunc(x), std::trunc(x), x);
-}
-
-// The report takes the remainder of the bar's tenths by 2; the others check
-// the sign rules, the steps of fprem on large quotients and the special
-// cases.
-TEST(DosX87, FmodMatchesTheCLibrary) {
-    const double divisors[] = {2.0, -2.0, 3.0, 0.1, 1e-300, 7e300, 0.0, INF, NaN};
-    for (double x : VALUES)
-        for (double y : divisors) expect_same_double(dosrt::x87_fmod(x, y), std::fmod(x, y), x, y);
-}
-
-// The rounding mode is put back: a later frndint rounds to nearest again.
-TEST(DosX87, TruncLeavesTheRoundingAsItWas) {
-    dosrt::x87_trunc(2.7);
-    double x = 2.5;
-    asm("frndint" : "+t"(x));
-    EXPECT_EQ(x, 2.0);
-    x = 3.7;
-    asm("frndint" : "+t"(x));
-    EXPECT_EQ(x, 4.0);
-}
 
 TEST(DosStrings, FillAndCopy) {
     unsigned char buffer[16];

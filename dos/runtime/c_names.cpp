@@ -7,7 +7,7 @@
 
 #include "byte_strings.h"
 #include "format.h"
-#include "x87_math.h"
+#include "soft_float.h"
 
 extern "C" {
 
@@ -40,11 +40,12 @@ int snprintf(char* out, size_t room, const char* format, ...) {
 }
 
 double trunc(double x) {
-    return dosrt::x87_trunc(x);
+    return __builtin_bit_cast(double, dosrt::soft::trunc(__builtin_bit_cast(uint64_t, x)));
 }
 
 double fmod(double x, double y) {
-    return dosrt::x87_fmod(x, y);
+    return __builtin_bit_cast(double, dosrt::soft::fmod(__builtin_bit_cast(uint64_t, x),
+                                                        __builtin_bit_cast(uint64_t, y)));
 }
 
 } // extern "C"
