@@ -24,8 +24,8 @@ bool locale_is_utf8() {
 
 // On a terminal too small for the screen, with the keys read from a terminal
 // as well (someone there to answer), the notice comes before anything is
-// drawn.
-// Q there ends the program as Q at a question does, before it has begun.
+// drawn. Q there ends the program as Q at a question does, before it has
+// begun.
 void check_terminal_size() {
     struct winsize ws;
     if (!isatty(0) || !isatty(1) || ioctl(1, TIOCGWINSZ, &ws) != 0) return;
