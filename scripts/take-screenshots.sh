@@ -151,9 +151,9 @@ wait_for "Run hard disk benchmarks using drive C? (Y, N, Q):"
 # second, so for this pass every write to the test file is held up by
 # WRITE_DELAY (strace injects the delay; nothing else is slowed): each batch
 # of 100 single-sector writes of that phase then takes 100 delays, and the
-# bar stays at 33 blocks for four batches, ample time for the picture, however
-# fast the disk or loaded the machine. Then strace lets go of the program and
-# the pass ends at full speed.
+# bar stays at 33 blocks for four batches at least (some 8 s), ample time for
+# the picture however fast the disk or loaded the machine. Then strace lets
+# go of the program and the pass ends at full speed.
 bar_blocks() {
     awk '/Percent Complete/ { bar = NR + 2 } NR == bar { print gsub("█", ""); exit }' <<<"$1"
 }
