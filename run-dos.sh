@@ -3,10 +3,49 @@
 # run from as drive C (where the disk tests go when C is chosen) and the
 # build folder as drive Q. Type QUORVALEN at the DOS prompt to run it again.
 # Arguments go to DOSBox.
+#
+# DOSBox needs a display (a desktop, ssh -X, or xvfb-run); without one this
+# says so and ends at once. QUORVALEN_DOS_CYCLES sets the emulated CPU's speed
+# in DOSBox's cycles a millisecond (a number for a fixed speed, or a DOSBox
+# setting such as max): at 470 the CPU tests take about as long as on the
+# reference IBM PC AT, so the figures compare with the reference table.
 set -euo pipefail
+
+# The executable that the DOS build makes, in build-dos/.
+DOS_PROGRAM=QUORVALE.COM
+# Cycles a millisecond at which the CPU tests take about as long as on the
+# reference PC AT.
+REFERENCE_CYCLES=470
+
+if [ -z "${DISPLAY:-}" ]; then
+    cat >&2 <<MESSAGE
+run-dos.sh: DOSBox needs a display to open its window, and there is none
+here (DISPLAY is not set). Run it from a terminal on a desktop, over
+"ssh -X", or under a virtual X server, where the window is not seen but a
+scripted run works (package xvfb):
+    xvfb-run -a ./run-dos.sh
+For CPU figures comparable with the reference table, run the emulated PC at
+$REFERENCE_CYCLES cycles a millisecond:
+    QUORVALEN_DOS_CYCLES=$REFERENCE_CYCLES ./run-dos.sh
+MESSAGE
+    exit 1
+fi
+
 here=$(pwd)
 cd "$(dirname "$0")"
 scripts/install-deps.sh dosbox
 scripts/build-dos.sh
+[ -f "build-dos/$DOS_PROGRAM" ] || { echo "run-dos.sh: no build-dos/$DOS_PROGRAM" >&2; exit 1; }
+
+speed=()
+case ${QUORVALEN_DOS_CYCLES:-} in
+"")
+    echo "run-dos.sh: for figures comparable with the reference table:" \
+        "QUORVALEN_DOS_CYCLES=$REFERENCE_CYCLES ./run-dos.sh"
+    ;;
+*[!0-9]*) speed=(-c "config -set cpu cycles=$QUORVALEN_DOS_CYCLES") ;;
+*) speed=(-c "config -set cpu cycles=fixed $QUORVALEN_DOS_CYCLES") ;;
+esac
+
 exec dosbox -c "mount c \"$here\"" -c "mount q \"$PWD/build-dos\"" -c "path q:\\" -c "c:" \
-    -c "quorvalen" "$@"
+    "${speed[@]}" -c "$DOS_PROGRAM" "$@"

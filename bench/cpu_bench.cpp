@@ -1,18 +1,30 @@
 // Speed of the CPU tests: each kernel alone, each driver whole on a
 // platform, and the driver overhead, the share of a driver's time that is
 // not kernel work (the termination poll with its key-status query, the eight
-// ticks and the loop): (driver - N * kernel) / driver. The fill test is the
-// tightest, 410 polls around 3,357,900 byte stores, and should stay within
-// 5 %.
+// ticks and the loop): (driver - N * kernel) / driver.
 //
-// The drivers run on two platforms that keep the screen in memory: one whose
-// key-status query costs nothing, and one that asks the terminal with a
-// poll(2) system call every time, to show what an expensive query costs.
-// When standard input and output are a terminal they also run on the
-// program's own terminal platform, whose ticks draw on the screen; the
-// figures are then kept until the terminal is restored at exit.
+// The drivers run on the platforms below. The fill test is the tightest,
+// 410 polls around 3,357,900 byte stores, and its overhead must stay within
+// 5 % on each platform the program itself can run on:
+//   quiet     the screen in memory and a key-status query that costs nothing:
+//             the overhead of the drivers alone;
+//   pipe      the program's terminal platform with the keys from a pipe and
+//             the screen shown nowhere, as when its output is redirected:
+//             the cost of its own key-status query;
+//   terminal  the terminal platform itself, when standard input and output
+//             are a terminal: the query and the ticks drawn on the screen
+//             (the figures are then kept until the terminal is restored at
+//             exit).
+// One more platform, poll, asks standard input with a poll(2) system call at
+// every query. It is not one the program uses and has no target: it shows
+// what a query costs that is not held to one look a millisecond, as the
+// terminal platform's is.
+//
+// The exit status is 1 when the fill test misses its target on one of its
+// platforms.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -30,6 +42,7 @@
 #include "console/key_codes.h"
 #include "console/model_screen.h"
 #include "console/platform.h"
+#include "console/posix/terminal.h"
 #include "cpu/cpu_tests.h"
 
 namespace {
@@ -104,9 +117,25 @@ Platform* terminal_platform() {
     return started;
 }
 
+void no_break() {}
+
+// The terminal platform's keyboard and system parts over a pipe that stays
+// open and empty, with the screen going to /dev/null, which is not a
+// terminal and so is not drawn on.
+Platform* pipe_platform() {
+    static ModelScreen screen(false);
+    static int keys[2] = {-1, -1};
+    if (keys[0] < 0 && pipe(keys) != 0) std::abort();
+    static int nowhere = open("/dev/null", O_WRONLY);
+    static Terminal terminal(screen, false, TerminalFds{keys[0], nowhere, nowhere}, no_break);
+    static Platform platform{&screen, &terminal, &no_files, &terminal};
+    return &platform;
+}
+
 struct PlatformChoice {
     const char* name;
     Platform* (*platform)();
+    bool held_to_target; // the fill test's overhead target applies here
 };
 
 std::vector<PlatformChoice> platforms;
@@ -116,9 +145,10 @@ bool in_a_terminal() {
 }
 
 void choose_platforms() {
-    platforms.push_back({"quiet", []() -> Platform* { return &quiet_platform; }});
-    platforms.push_back({"poll", []() -> Platform* { return &polling_platform; }});
-    if (in_a_terminal()) platforms.push_back({"terminal", terminal_platform});
+    platforms.push_back({"quiet", []() -> Platform* { return &quiet_platform; }, true});
+    platforms.push_back({"pipe", pipe_platform, true});
+    platforms.push_back({"poll", []() -> Platform* { return &polling_platform; }, false});
+    if (in_a_terminal()) platforms.push_back({"terminal", terminal_platform, true});
 }
 
 struct CpuTest {
@@ -160,25 +190,34 @@ double microseconds_since(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The overhead from pairs taken side by side: one driver run, then its N
-// kernels alone. The fastest of each over all pairs is the least disturbed,
-// so a busy machine shifts both alike.
+// kernels alone. Each pair gives an overhead of its own and the median of
+// them is the figure: a pair that a busy machine disturbed (in either half)
+// moves it no more than one that it did not.
 void measure_overhead(benchmark::State& state, const CpuTest* test, Platform* (*choice)()) {
     use_platform(choice);
-    double driver_us = 1e300;
-    double kernels_us = 1e300;
+    std::vector<double> driver_us, kernels_us, overhead_pct;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         test->driver();
-        driver_us = std::min(driver_us, microseconds_since(start));
+        double driver = microseconds_since(start);
         start = std::chrono::steady_clock::now();
         for (int16_t i = 0; i < test->iterations; ++i) test->kernel();
-        kernels_us = std::min(kernels_us, microseconds_since(start));
+        double kernels = microseconds_since(start);
+        driver_us.push_back(driver);
+        kernels_us.push_back(kernels);
+        overhead_pct.push_back(100.0 * (driver - kernels) / driver);
     }
     install_platform(nullptr);
-    state.counters["driver_us"] = driver_us;
-    state.counters["kernels_us"] = kernels_us;
-    state.counters["overhead_pct"] = 100.0 * (driver_us - kernels_us) / driver_us;
+    state.counters["driver_us"] = median(driver_us);
+    state.counters["kernels_us"] = median(kernels_us);
+    state.counters["overhead_pct"] = median(overhead_pct);
 }
 
 std::string overhead_name(const CpuTest& test, const PlatformChoice& choice) {
@@ -215,9 +254,13 @@ void show_report() {
     std::fputs(report.str().c_str(), stdout);
 }
 
-void print_overheads(const std::map<std::string, OverheadKeeper::Figures>& figures) {
+// Prints the overheads and tells whether the fill test met its target on
+// every platform that is held to it.
+bool print_overheads(const std::map<std::string, OverheadKeeper::Figures>& figures) {
     char line[200];
-    report << "\nDriver overhead: (driver - N x kernel) / driver\n";
+    bool met = true;
+    report << "\nDriver overhead: (driver - N x kernel) / driver, the median of pairs run side by "
+              "side\n";
     for (const CpuTest& test : CPU_TESTS) {
         for (const PlatformChoice& choice : platforms) {
             auto found = figures.find(overhead_name(test, choice));
@@ -227,15 +270,25 @@ void print_overheads(const std::map<std::string, OverheadKeeper::Figures>& figur
                           "  %-15s %-8s driver %10.1f us  kernels %10.1f us  overhead %6.2f %%",
                           test.driver_name, choice.name, f.driver_us, f.kernels_us, f.overhead_pct);
             report << line;
-            if (test.driver == run_fill_test) {
+            if (test.driver == run_fill_test && choice.held_to_target) {
+                bool within = f.overhead_pct <= FILL_OVERHEAD_TARGET_PCT;
+                met = met && within;
                 std::snprintf(line, sizeof line, "  (target at most %.0f %%: %s)",
-                              FILL_OVERHEAD_TARGET_PCT,
-                              f.overhead_pct <= FILL_OVERHEAD_TARGET_PCT ? "met" : "missed");
+                              FILL_OVERHEAD_TARGET_PCT, within ? "met" : "missed");
                 report << line;
+            } else if (test.driver == run_fill_test) {
+                report << "  (no target: a system call at every query)";
             }
             report << "\n";
         }
     }
+    std::string held;
+    for (const PlatformChoice& choice : platforms)
+        if (choice.held_to_target) held += std::string(held.empty() ? "" : ", ") + choice.name;
+    std::snprintf(line, sizeof line, "Fill test overhead at most %.0f %% on %s: %s\n",
+                  FILL_OVERHEAD_TARGET_PCT, held.c_str(), met ? "met" : "MISSED");
+    report << line;
+    return met;
 }
 
 void register_benchmarks() {
@@ -273,6 +326,5 @@ int main(int argc, char** argv) {
     keeper.SetErrorStream(&report);
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
-    print_overheads(keeper.figures);
-    return 0;
+    return print_overheads(keeper.figures) ? 0 : 1;
 }

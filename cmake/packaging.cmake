@@ -6,8 +6,9 @@ include(GNUInstallDirs)
 # The manual page is installed compressed, as man reads it and Debian wants
 # it: gzip without a name or time stamp, so that the same page gives the same
 # bytes. It is made with the program, so that installing never finds it
-# missing.
+# missing. Its version is the project's, put in here.
 set(QUORVALEN_DOC_BUILD_DIR ${PROJECT_BINARY_DIR}/doc)
+configure_file(${PROJECT_SOURCE_DIR}/docs/quorvalen.1.in ${PROJECT_BINARY_DIR}/man/quorvalen.1 @ONLY)
 function(quorvalen_gzip source output)
   get_filename_component(name ${source} NAME)
   add_custom_command(
@@ -19,7 +20,7 @@ function(quorvalen_gzip source output)
     DEPENDS ${source}
     VERBATIM)
 endfunction()
-quorvalen_gzip(${PROJECT_SOURCE_DIR}/docs/quorvalen.1 ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz)
+quorvalen_gzip(${PROJECT_BINARY_DIR}/man/quorvalen.1 ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz)
 quorvalen_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${QUORVALEN_DOC_BUILD_DIR}/changelog.gz)
 add_custom_target(quorvalen_docs
   DEPENDS ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz ${QUORVALEN_DOC_BUILD_DIR}/changelog.gz)
@@ -31,11 +32,12 @@ install(FILES ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz DESTINATION ${CMAKE_INST
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${QUORVALEN_DOC_BUILD_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian_docs EXCLUDE_FROM_ALL)
 
-# The changelog's latest entry names the version that the package gets.
+# The changelog's latest entry names the version that the package gets, so
+# a new version in CMakeLists.txt needs its entry before anything is built.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_head LIMIT_COUNT 1)
 if(NOT changelog_head MATCHES "^quorvalen \\(${PROJECT_VERSION}\\) ")
-  message(WARNING "packaging/changelog does not begin with an entry for version "
-                  "${PROJECT_VERSION}: add one before making the package")
+  message(FATAL_ERROR "packaging/changelog does not begin with an entry for version "
+                      "${PROJECT_VERSION}, the project's version: add one")
 endif()
 
 set(CPACK_GENERATOR DEB)

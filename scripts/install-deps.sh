@@ -34,9 +34,9 @@ test_packages=(
     dpkg-dev lintian groff-base man-db
 )
 # A headless X server, a terminal emulator with a fixed font, tmux to drive
-# the program inside it, a sped-up clock for a CPU report with bars, and a
-# window grabber.
-screenshot_packages=(xvfb xterm xfonts-base tmux faketime xdotool imagemagick)
+# the program inside it, a sped-up clock for a CPU report with bars, slowed
+# disk writes for the running bar, and a window grabber.
+screenshot_packages=(xvfb xterm xfonts-base tmux faketime strace xdotool imagemagick)
 
 [ $# -gt 0 ] || set -- test
 packages=()

@@ -33,8 +33,9 @@ RUN_AGAIN="Would you like to run the benchmark again? (Y,N,Q):"
 export LANG=C.UTF-8
 unset LC_ALL LC_CTYPE NO_COLOR
 
-xvfb_pid="" xterm_pid=""
+xvfb_pid="" xterm_pid="" strace_pid=""
 cleanup() {
+    [ -n "$strace_pid" ] && kill -INT "$strace_pid" 2>/dev/null || true
     tmux -L "$SOCKET" kill-server >/dev/null 2>&1 || true
     [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -70,8 +71,8 @@ CONF
 
 # run_program [NAME=VALUE...]: (re)starts the program in the session, in the
 # drive folder, with the given environment. Its parent is a perl that waits
-# for it to end and does not see it stop, so that tmux, which wakes a pane's
-# process that stops, leaves it stopped for a picture of the running screen.
+# for it to end, so that the program itself can be found as the pane's
+# process's child.
 run_program() {
     local command settings=""
     [ $# -gt 0 ] && settings=$(printf '%q ' "$@")
@@ -144,35 +145,53 @@ wait_for "Type the hard disk drive letter"
 shot drive-question
 keys c
 wait_for "Run hard disk benchmarks using drive C? (Y, N, Q):"
-# The bar well into the disk tests (the CPU tests fill 24 of its cells, each
-# disk phase 8). A disk pass may take well under a second, so from the "Y" on
-# the program runs in short slices between stops until the bar is far enough
-# for the picture. The bar is two rows below "Percent Complete".
+# The bar at the start of the second disk phase: the CPU tests fill 24 of its
+# cells and each disk phase 8, and the sector-write phase draws its first
+# block as it begins. A fast disk runs through the phases in well under a
+# second, so for this pass every write to the test file is held up by
+# WRITE_DELAY (strace injects the delay; nothing else is slowed): each batch
+# of 100 single-sector writes of that phase then takes 100 delays, and the
+# bar stays at 33 blocks for four batches at least (some 8 s), ample time for
+# the picture however fast the disk or loaded the machine. Then strace lets
+# go of the program and the pass ends at full speed.
 bar_blocks() {
     awk '/Percent Complete/ { bar = NR + 2 } NR == bar { print gsub("█", ""); exit }' <<<"$1"
 }
+RUNNING_BLOCKS=33
+WRITE_DELAY=20ms
 program=$(pgrep -P "$(tm display-message -p -t shot '#{pane_pid}')")
-kill -STOP "$program"
-keys y
-caught=""
-for _ in $(seq 3000); do
-    kill -CONT "$program"
-    kill -STOP "$program"
-    sleep 0.05 # tmux takes in what the program wrote before it stopped
-    screen=$(tm capture-pane -p -t shot)
-    grep -qF "$RUN_AGAIN" <<<"$screen" && break
-    blocks=$(bar_blocks "$screen")
-    if [ "${blocks:-0}" -ge 32 ]; then
-        shot running
-        caught=1
-        break
-    fi
+strace -qq -o /dev/null -p "$program" -P "$(realpath -m "$DRIVE")/\$DEMO\$\$\$.\$\$\$" -e trace=write \
+    -e inject=write:delay_enter=$WRITE_DELAY 2>"$WORK/strace.log" &
+strace_pid=$!
+# Attached once the program names strace as its tracer.
+for _ in $(seq 100); do
+    [ "$(awk '/^TracerPid:/ { print $2 }' "/proc/$program/status")" = "$strace_pid" ] && break
+    kill -0 "$strace_pid" 2>/dev/null || break
+    sleep 0.1
 done
-kill -CONT "$program"
-[ -n "$caught" ] || die "the disk tests ended before the bar was caught running"
+[ "$(awk '/^TracerPid:/ { print $2 }' "/proc/$program/status")" = "$strace_pid" ] || {
+    cat "$WORK/strace.log" >&2
+    die "strace cannot attach to the program (is ptrace allowed here?), so the bar cannot be held for its picture"
+}
+keys y
+blocks=0
+for _ in $(seq 1200); do
+    blocks=$(bar_blocks "$(tm capture-pane -p -t shot)")
+    [ "${blocks:-0}" -ge $RUNNING_BLOCKS ] && break
+    sleep 0.1
+done
+[ "${blocks:-0}" = $RUNNING_BLOCKS ] ||
+    die "the bar did not stop at $RUNNING_BLOCKS blocks with the disk writes slowed (it shows ${blocks:-none})"
+shot running
+blocks=$(bar_blocks "$(tm capture-pane -p -t shot)")
+[ "$blocks" = $RUNNING_BLOCKS ] ||
+    die "the bar moved on to $blocks blocks while its picture was taken; run this again on a less busy machine"
+kill -INT "$strace_pid"
+wait "$strace_pid" || true
+strace_pid=""
 wait_for "$RUN_AGAIN" 300
 
-# The stops counted in that pass's times, so the report comes from another.
+# The delays counted in that pass's times, so the report comes from another.
 keys y
 wait_for "Type the hard disk drive letter"
 keys c

@@ -10,6 +10,7 @@
 #include "cpu/cpu_benchmark.h"
 #include "cpu/cpu_tests.h"
 #include "fake_session.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, CpuIndexTest,
                                          IndexCase{15530, 15250, 15060, 2.0},
                                          IndexCase{0, 30500, 30120, INF},
                                          IndexCase{31060, 0, 30120, INF},
-                                         IndexCase{31060, 30500, 0, INF}, IndexCase{0, 0, 0, INF}));
+                                         IndexCase{31060, 30500, 0, INF}, IndexCase{0, 0, 0, INF}),
+                         readable_name<IndexCase>);
 
 TEST_F(CpuBenchmarkTest, RatiosAreSummedInOrderInDoublePrecision) {
     s.fake.clock_readings(readings_for(10000, 20000, 15000));
@@ -173,12 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         TerminationCase{"between the fill and the sieve test", SIEVE_START, 16, 12 + 410, 6},
         TerminationCase{"during sieve iteration 40", SIEVE_START + 41 + 1, 24, 12 + 410 + 41, 9},
         TerminationCase{"during the last sieve iteration", ALL_POLLS, 24, 12 + 410 + 76, 9}),
-    [](const testing::TestParamInfo<TerminationCase>& info) {
-        std::string name;
-        for (const char* c = info.param.when; *c; ++c)
-            if (*c != ' ') name += *c;
-        return name;
-    });
+    readable_name<TerminationCase>);
 
 TEST_F(CpuBenchmarkTest, SecondCallResetsTheIndexBeforeItsTests) {
     s.fake.clock_readings(readings_for(15530, 15250, 15060));

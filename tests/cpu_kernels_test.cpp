@@ -5,6 +5,7 @@
 
 #include "cpu/cpu_tests.h"
 #include "fake_session.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ TEST_P(FibTest, ReturnsTheSixteenBitValue) {
 // fib(24) is 46368, which wraps to -19168 in 16 bits.
 INSTANTIATE_TEST_SUITE_P(Values, FibTest,
                          testing::Values(FibCase{0, 1}, FibCase{1, 1}, FibCase{2, 1}, FibCase{3, 2},
-                                         FibCase{23, 28657}, FibCase{24, -19168}));
+                                         FibCase{23, 28657}, FibCase{24, -19168}),
+                         readable_name<FibCase>);
 
 bool is_prime(int n) {
     for (int d = 2; d * d <= n; ++d)
@@ -66,7 +68,7 @@ TEST_P(SieveKernelTest, LeavesExactlyTheOddPrimesFlagged) {
     EXPECT_EQ(count, primes);
 }
 
-INSTANTIATE_TEST_SUITE_P(StaleBytes, SieveKernelTest, testing::ValuesIn(STALE_BYTES));
+INSTANTIATE_TEST_SUITE_P(StaleBytes, SieveKernelTest, testing::ValuesIn(STALE_BYTES), byte_name);
 
 class FillKernelTest : public testing::TestWithParam<uint8_t> {};
 
@@ -77,7 +79,7 @@ TEST_P(FillKernelTest, LeavesTheWholeBufferBlankAndNothingBeyond) {
     EXPECT_EQ(buffer[FILL_BYTES], GetParam()) << "the fill stops at the buffer's end";
 }
 
-INSTANTIATE_TEST_SUITE_P(StaleBytes, FillKernelTest, testing::ValuesIn(STALE_BYTES));
+INSTANTIATE_TEST_SUITE_P(StaleBytes, FillKernelTest, testing::ValuesIn(STALE_BYTES), byte_name);
 
 TEST(ProgressTick, DrawsOneFullBlockAndMovesOn) {
     FakeSession s;

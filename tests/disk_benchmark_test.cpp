@@ -10,6 +10,7 @@
 #include "disk/test_file.h"
 #include "disk_test_support.h"
 #include "fake_session.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase{"a phase under one clock step", {21590, 202400, 10220, 74980, 0}, 1.0, INF},
         IndexCase{
             "a sequential phase under one step", {0, 202400, 10220, 74980, 306490}, INF, 1.0}),
-    [](const testing::TestParamInfo<IndexCase>& info) { return std::to_string(info.index); });
+    readable_name<IndexCase>);
 
 TEST_F(DiskBenchmarkTest, ARunAcrossMidnightUsesItsNegativeTime) {
     std::vector<int32_t> readings = readings_for({21590, 202400, 10220, 74980});
@@ -161,7 +162,8 @@ TEST_P(TerminationDuringPhase, GivesZeroIndicesAndNoFile) {
     EXPECT_EQ(s.fake.clock_reads(), 3 * phase);
 }
 
-INSTANTIATE_TEST_SUITE_P(DiskBenchmark, TerminationDuringPhase, testing::Values(1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(DiskBenchmark, TerminationDuringPhase, testing::Values(1, 2, 3, 4, 5),
+                         readable_name<int>);
 
 TEST_F(DiskBenchmarkTest, ALeftoverLongerFileIsReusedWholeAndDeleted) {
     const size_t old_size = 4100 * SECTOR_SIZE;

@@ -58,6 +58,10 @@ struct FixedLine {
     const char* text;
 };
 
+void PrintTo(const FixedLine& c, std::ostream* os) {
+    *os << "line " << c.index;
+}
+
 class FixedLines : public ::testing::TestWithParam<FixedLine> {};
 
 TEST_P(FixedLines, StandToTheCharacter) {
@@ -76,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixedLine{10, "     o 2128 KB hard disk space if the hard disk tests are desired."},
         FixedLine{11, "     o IBM monochrome or CGA display adapter or compatible."},
         FixedLine{12, "                            RESTRICTED DISTRIBUTION"},
-        FixedLine{54, "                                     (end)"}));
+        FixedLine{54, "                                     (end)"}),
+    readable_name<FixedLine>);
 
 TEST(IntroLines, FirstLineStartsWithTheVersionMarksAndANotice) {
     std::string first = line(0);
@@ -126,9 +131,14 @@ TEST(BannerLines, EdgesAndRuleUseTheirOwnPlaceholders) {
 }
 
 struct Translation {
+    const char* what;
     const char* placeholders;
     const char* glyphs;
 };
+
+void PrintTo(const Translation& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class TranslateBannerGlyphs : public ::testing::TestWithParam<Translation> {};
 
@@ -139,13 +149,14 @@ TEST_P(TranslateBannerGlyphs, RewritesTheRowInPlace) {
     EXPECT_EQ(std::string(row), GetParam().glyphs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Banner, TranslateBannerGlyphs,
-                         ::testing::Values(Translation{"*_^- ", "\xDB\xDC\xDF\xC4 "},
-                                           Translation{"  **  ", "  \xDB\xDB  "},
-                                           Translation{"a*#~=", "?\xDB???"},
-                                           // a glyph is not a placeholder
-                                           Translation{"\xDB\xDC\xDF\xC4", "????"},
-                                           Translation{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Banner, TranslateBannerGlyphs,
+    ::testing::Values(Translation{"every placeholder", "*_^- ", "\xDB\xDC\xDF\xC4 "},
+                      Translation{"blanks kept", "  **  ", "  \xDB\xDB  "},
+                      Translation{"others unknown", "a*#~=", "?\xDB???"},
+                      Translation{"a glyph is not a placeholder", "\xDB\xDC\xDF\xC4", "????"},
+                      Translation{"empty", "", ""}),
+    readable_name<Translation>);
 
 TEST(TranslateBannerGlyphs, StopsAtTheTerminatingNul) {
     char row[] = "*\0*";
@@ -308,7 +319,8 @@ TEST_P(FunctionKeyAtAPrompt, TurnsThePage) {
 
 INSTANTIATE_TEST_SUITE_P(ShowIntroduction, FunctionKeyAtAPrompt,
                          ::testing::Values(0x3B /* F1 */, 0x51 /* PgDn */, 0x53 /* Del */,
-                                           0x48 /* Up */));
+                                           0x48 /* Up */),
+                         byte_name);
 
 struct QuitCase {
     int page; // 1 to 5
@@ -338,7 +350,8 @@ INSTANTIATE_TEST_SUITE_P(ShowIntroduction, KeyThatEndsTheProgram,
                          ::testing::Values(QuitCase{1, 'q', 1}, QuitCase{2, 'Q', 1},
                                            QuitCase{3, 'q', 1}, QuitCase{4, 'q', 1},
                                            QuitCase{5, 'Q', 1}, QuitCase{1, 0x03, 2},
-                                           QuitCase{5, 0x03, 2}));
+                                           QuitCase{5, 0x03, 2}),
+                         readable_name<QuitCase>);
 
 TEST_F(ShowIntroduction, BreakWhileAPromptWaitsEndsWithTwo) {
     install_break_handler();

@@ -121,6 +121,10 @@ struct TimeoutCase {
     std::vector<int> codes; // what the timeout gives
 };
 
+void PrintTo(const TimeoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Timeouts : public ::testing::TestWithParam<TimeoutCase> {};
 
 TEST_P(Timeouts, AnUnfinishedSequenceEndsCleanly) {
@@ -157,6 +161,11 @@ struct ColourCase {
     bool colourless;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    auto value = [](const char* v) { return v == nullptr ? "unset" : *v == 0 ? "empty" : v; };
+    *os << "NO_COLOR " << value(c.no_color) << ", TERM " << value(c.term);
+}
+
 class ColourDecision : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(ColourDecision, FromTheEnvironment) {
@@ -173,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{nullptr, nullptr, true}, ColourCase{nullptr, "", true},
                       ColourCase{nullptr, "vt100", true}, ColourCase{nullptr, "xterm-mono", true},
                       ColourCase{nullptr, "screen", false}, ColourCase{nullptr, "linux", false},
-                      ColourCase{nullptr, "tmux-256color", false}));
+                      ColourCase{nullptr, "tmux-256color", false}),
+    readable_name<ColourCase>);
 
 } // namespace

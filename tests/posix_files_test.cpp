@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "console/posix/posix_files.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -188,6 +189,10 @@ struct SplitCase {
     uint16_t free_clusters;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.bytes << " bytes";
+}
+
 class FreeSpaceSplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(FreeSpaceSplitTest, SplitsIntoSixteenBitFiguresWithinTheRealSpace) {
@@ -213,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{65536ull * 512, 2, 32768}, SplitCase{65537ull * 512, 2, 32768},
                       SplitCase{131071ull * 512, 2, 65535}, SplitCase{131072ull * 512, 4, 32768},
                       SplitCase{2147483647ull, 64, 65535}, SplitCase{2147483648ull, 64, 65535},
-                      SplitCase{1ull << 40, 64, 65535}, SplitCase{UINT64_MAX, 64, 65535}));
+                      SplitCase{1ull << 40, 64, 65535}, SplitCase{UINT64_MAX, 64, 65535}),
+    readable_name<SplitCase>);
 
 // Between the table's rows: every size keeps the figures in range, takes the
 // smallest cluster that fits, and loses less than one cluster and one sector.
@@ -432,6 +438,10 @@ struct TransferCase {
     int count;       // bytes per transfer
     bool verify;
 };
+
+void PrintTo(const TransferCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DirectTransferTest : public PosixFilesTest,
                            public ::testing::WithParamInterface<TransferCase> {

@@ -7,6 +7,7 @@
 #include "console/posix/cp437.h"
 #include "console/posix/presenter.h"
 #include "console/video_model.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ struct Colour {
     const char* name;
 };
 
+void PrintTo(const Colour& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ColourTable : public ::testing::TestWithParam<Colour> {};
 
 TEST_P(ColourTable, ForegroundOnBlack) {
@@ -88,12 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Colour{8, 90, "dark grey"}, Colour{9, 94, "light blue"},
                       Colour{10, 92, "light green"}, Colour{11, 96, "light cyan"},
                       Colour{12, 91, "light red"}, Colour{13, 95, "light magenta"},
-                      Colour{14, 93, "yellow"}, Colour{15, 97, "white"}));
+                      Colour{14, 93, "yellow"}, Colour{15, 97, "white"}),
+    readable_name<Colour>);
 
 struct MonoCase {
     uint8_t attr;
     const char* sgr;
 };
+
+void PrintTo(const MonoCase& c, std::ostream* os) {
+    *os << "attribute " << std::hex << std::uppercase << int{c.attr} << "h";
+}
 
 class MonochromeTable : public ::testing::TestWithParam<MonoCase> {};
 
@@ -105,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Attributes, MonochromeTable,
                          ::testing::Values(MonoCase{0x07, "0m"}, MonoCase{0x70, "0;7m"},
                                            MonoCase{0x0F, "0;1m"}, MonoCase{0x78, "0;1;7m"},
                                            MonoCase{0x01, "0m"}, MonoCase{0x87, "0m"},
-                                           MonoCase{0xF0, "0;7m"}, MonoCase{0x17, "0m"}));
+                                           MonoCase{0xF0, "0;7m"}, MonoCase{0x17, "0m"}),
+                         readable_name<MonoCase>);
 
 TEST_F(PresenterFixture, MonochromeModeUsesTheMonochromeRendering) {
     video_reset(v, true);
@@ -213,6 +224,10 @@ struct Size {
     int cols;
 };
 
+void PrintTo(const Size& c, std::ostream* os) {
+    *os << c.cols << "x" << c.rows;
+}
+
 class TerminalSizes : public ::testing::TestWithParam<Size> {};
 
 // A full screen is shown at the top left of a larger terminal and clipped in
@@ -244,7 +259,8 @@ TEST_P(TerminalSizes, ScreenSitsTopLeftAndIsClipped) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizes,
                          ::testing::Values(Size{25, 80}, Size{10, 30}, Size{25, 79}, Size{24, 80},
-                                           Size{1, 1}, Size{40, 132}));
+                                           Size{1, 1}, Size{40, 132}),
+                         readable_name<Size>);
 
 TEST(PresenterResize, ForcesAFullRedraw) {
     VideoModel v;
@@ -270,6 +286,10 @@ struct CursorCase {
     bool visible;
     int term_row, term_col;
 };
+
+void PrintTo(const CursorCase& c, std::ostream* os) {
+    *os << "row " << c.model_row << " column " << c.model_col;
+}
 
 class CursorPlacement : public ::testing::TestWithParam<CursorCase> {};
 
@@ -305,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CursorCase{0, 0, true, 0, 0}, CursorCase{24, 79, true, 24, 79},
                       CursorCase{3, 80, true, 4, 0}, // column 80 is the next row's first cell
                       CursorCase{25, 0, false, 0, 0}, CursorCase{24, 80, false, 0, 0},
-                      CursorCase{255, 255, false, 0, 0}));
+                      CursorCase{255, 255, false, 0, 0}),
+    readable_name<CursorCase>);
 
 TEST(PresenterCursor, HiddenWhenOutsideASmallTerminal) {
     VideoModel v;
@@ -327,6 +348,15 @@ struct ExitCase {
     int exit_row;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << "cursor " << c.cursor_row << "," << c.cursor_col;
+    if (c.last_text_row < 0)
+        *os << " no text";
+    else
+        *os << " text to " << c.last_text_row;
+    *os << " on " << c.term_rows << " rows";
+}
+
 class ExitRow : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(ExitRow, IsTheLineAfterTheLastOutput) {
@@ -347,7 +377,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitRow,
                                            ExitCase{25, 0, 24, 25, 25}, // below the last row
                                            ExitCase{25, 0, -1, 25, 0},
                                            ExitCase{13, 0, 12, 10, 10}, // clipped to the terminal
-                                           ExitCase{24, 10, 24, 40, 25}));
+                                           ExitCase{24, 10, 24, 40, 25}),
+                         readable_name<ExitCase>);
 
 // ---- Glyphs -------------------------------------------------------------------
 
@@ -356,6 +387,10 @@ struct GlyphCase {
     uint32_t code_point;
     char ascii;
 };
+
+void PrintTo(const GlyphCase& c, std::ostream* os) {
+    *os << "code " << std::hex << std::uppercase << int{c.ch} << "h";
+}
 
 class GlyphTable : public ::testing::TestWithParam<GlyphCase> {};
 
@@ -377,7 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{0xB3, 0x2502, '|'}, GlyphCase{0xC9, 0x2554, '+'}, GlyphCase{0x01, 0x263A, 'o'},
         GlyphCase{0x03, 0x2665, '*'}, GlyphCase{0x82, 0x00E9, 'e'}, GlyphCase{0x9B, 0x00A2, 'c'},
         GlyphCase{0xE1, 0x00DF, 'B'}, GlyphCase{0xFF, 0x00A0, ' '}, GlyphCase{0x7F, 0x2302, '^'},
-        GlyphCase{'A', 'A', 'A'}, GlyphCase{0x00, ' ', ' '}));
+        GlyphCase{'A', 'A', 'A'}, GlyphCase{0x00, ' ', ' '}),
+    readable_name<GlyphCase>);
 
 TEST(GlyphTables, EveryCharacterHasItsOwnPrintableGlyph) {
     std::set<uint32_t> seen;

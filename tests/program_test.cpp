@@ -375,7 +375,8 @@ TEST_P(LastPageKey, LeavesTheNameEntryEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, LastPageKey,
                          ::testing::Values(0x4B /* Left */, 0x3F /* F5 */, 0x85 /* F11 */,
-                                           0x53 /* Del */));
+                                           0x53 /* Del */),
+                         byte_name);
 
 // A Ctrl-C that arrives as a byte while the tests run (input from a pipe)
 // is a break like Ctrl-Break: the tests wind down, the notice shows once and

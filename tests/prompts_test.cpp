@@ -9,6 +9,7 @@
 #include "control/prompts.h"
 #include "fake_session.h"
 #include "golden_screens.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RejectedKey{"digit", [](FakePlatform& f) { f.keys("5"); }},
                       RejectedKey{"question_mark", [](FakePlatform& f) { f.keys("?"); }},
                       RejectedKey{"escape", [](FakePlatform& f) { f.key(0x1B); }},
-                      RejectedKey{"function_key", [](FakePlatform& f) { f.function_key(0x3B); }}));
+                      RejectedKey{"function_key", [](FakePlatform& f) { f.function_key(0x3B); }}),
+    readable_name<RejectedKey>);
 
 struct ConfirmationCase {
     const char* name;
@@ -179,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfirmationCase{"q_at_the_cpu_confirmation", "\rQ", 1, 0, 1, 0},
                       ConfirmationCase{"q_at_the_disk_confirmation", "CQ", 1, 0, 1, 0},
                       ConfirmationCase{"ctrl_c_at_the_question", "\x03", 2, 0, 1, 0},
-                      ConfirmationCase{"ctrl_c_at_the_confirmation", "C\x03", 2, 0, 1, 0}));
+                      ConfirmationCase{"ctrl_c_at_the_confirmation", "C\x03", 2, 0, 1, 0}),
+    readable_name<ConfirmationCase>);
 
 struct ShortageCase {
     const char* name;
@@ -235,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    'H',
                                    {1, 1535, 1},
                                    "H",
-                                   "This program requires 2128 KB, and drive H has only 1 KB."}));
+                                   "This program requires 2128 KB, and drive H has only 1 KB."}),
+    readable_name<ShortageCase>);
 
 TEST_F(Prompts, ExactlyTheRequiredSpacePasses) {
     s.fake.set_drive_space('C', JUST_ENOUGH);
@@ -289,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
         FreeSpaceCase{"all_factors_at_their_largest", 'D', {65534, 65535, 65535}, "D", INT32_MAX},
         FreeSpaceCase{"reported_missing", 'D', {NO_SUCH_DRIVE, 65535, 512}, "D", 0},
         FreeSpaceCase{"not_set_up", 0, {}, "Z", 0},
-        FreeSpaceCase{"another_drive_set_up", 'C', LARGE_DRIVE, "D", 0}));
+        FreeSpaceCase{"another_drive_set_up", 'C', LARGE_DRIVE, "D", 0}),
+    readable_name<FreeSpaceCase>);
 
 TEST_F(Prompts, NamePrompt) {
     s.fake.keys("  Box  \r");
@@ -335,6 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "ABCDEFGHIJKLMNOPQRSTUVWXY"},
                       NameCase{"longest_line", std::string(254, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxx"},
                       NameCase{"tabs_are_not_spaces", "\tBox\t", "\tBox\t"},
-                      NameCase{"tab_after_leading_spaces", "  \t Box ", "\t Box"}));
+                      NameCase{"tab_after_leading_spaces", "  \t Box ", "\t Box"}),
+    readable_name<NameCase>);
 
 } // namespace

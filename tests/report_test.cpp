@@ -14,6 +14,7 @@
 #include "disk/disk_benchmark.h"
 #include "fake_session.h"
 #include "golden_screens.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RankCase{"between", 2.5, 3},
                       RankCase{"equal_to_the_stored_fifth", 3.4659999999999997, 4},
                       RankCase{"nearest_double_of_the_fifth", 3.466, 5},
-                      RankCase{"faster_than_all", 4.0, 5}, RankCase{"infinite_is_last", INF, 5}));
+                      RankCase{"faster_than_all", 4.0, 5}, RankCase{"infinite_is_last", INF, 5}),
+    readable_name<RankCase>);
 
 struct RowCase {
     const char* name;
@@ -169,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"name_of_26_fills_its_column", 'C', "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 2.0, 1.0, 1.0, 3,
                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ   2.0  >##########<===============    1.0     1.0"},
         RowCase{"wide_index_widens_the_line", ' ', "Box", 12345.6, 0.0, 0.0, 5,
-                "                       Box12345.6  >##########################"}));
+                "                       Box12345.6  >##########################"}),
+    readable_name<RowCase>);
 
 TEST_F(Report, APositionNoRowClaimsShowsTheFallbackRow) {
     reference_table[1].cpu = 0.5; // out of order: two rows claim line 1, none line 0
@@ -255,6 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         BarCase{"infinitely_negative", -INF, true, "><" + rep(25, '=')},
         BarCase{"not_a_number", std::numeric_limits<double>::quiet_NaN(), true,
                 "><" + rep(25, '=')},
-        BarCase{"zero_other_row", 0.0, false, rep(27, ' ')}));
+        BarCase{"zero_other_row", 0.0, false, rep(27, ' ')}),
+    readable_name<BarCase>);
 
 } // namespace

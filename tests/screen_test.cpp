@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "fake_session.h"
 #include "golden_screen.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ TEST_P(InitScreen, PicksTheAttributeSetAndBlanksTheThreeBands) {
 INSTANTIATE_TEST_SUITE_P(Screen, InitScreen,
                          ::testing::Values(DisplayCase{"colour", false, 3, 0x74, 0x70, 0x17, 0x1E},
                                            DisplayCase{"monochrome", true, 7, 0x70, 0x70, 0x07,
-                                                       0x0F}));
+                                                       0x0F}),
+                         readable_name<DisplayCase>);
 
 TEST(InitScreen, AColourDisplayAfterAMonochromeOneGetsTheColourSetBack) {
     {
@@ -174,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnCase{"within_a_row", 0, "xyz", {{15, 0}, {15, 1}, {15, 2}}, {15, 3}},
         ColumnCase{"last_column", 79, "a", {{15, 79}}, {15, 80}},
         ColumnCase{"column_80_is_the_next_row", 79, "ab", {{15, 79}, {16, 0}}, {16, 1}},
-        ColumnCase{
-            "across_the_edge", 78, "abcd", {{15, 78}, {15, 79}, {16, 0}, {16, 1}}, {16, 2}}));
+        ColumnCase{"across_the_edge", 78, "abcd", {{15, 78}, {15, 79}, {16, 0}, {16, 1}}, {16, 2}}),
+    readable_name<ColumnCase>);
 
 TEST(PutCharAttr, MovesTheCursorToThePositionBeforeWriting) {
     FakeSession s;
@@ -242,6 +244,7 @@ TEST_P(ScrollWindow, MovesTheTextAreaAndBlanksWhatItUncovers) {
 INSTANTIATE_TEST_SUITE_P(Screen, ScrollWindow,
                          ::testing::Values(ScrollCase{"blank", 0, "              "},
                                            ScrollCase{"up_three", 3, "DEFGHIJKLMN   "},
-                                           ScrollCase{"down_three", -3, "   ABCDEFGHIJK"}));
+                                           ScrollCase{"down_three", -3, "   ABCDEFGHIJK"}),
+                         readable_name<ScrollCase>);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "disk_test_support.h"
 #include "fake_session.h"
 #include "program_state.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  62 * 512 + 511},
                     MismatchCase{"first byte in the middle of a large read", 126, 63, 30 * 512},
                     MismatchCase{"last byte of the short last read", 3969, 31, 30 * 512 + 511}),
-    [](const testing::TestParamInfo<MismatchCase>& info) { return std::to_string(info.index); });
+    readable_name<MismatchCase>);
 
 TEST(NextRandom, FromSeedZeroGivesTheKnownSequence) {
     reset_program_state();
@@ -359,6 +360,6 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   at_sector(63, [] { dr(disk_buffer, 2); }),
                   "\r\n Pattern read error sector 63. Aborting. \r\n", 2}),
-    [](const testing::TestParamInfo<FatalCase>& info) { return std::to_string(info.index); });
+    readable_name<FatalCase>);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "cpu/timing.h"
 #include "fake_session.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ TEST_P(ReadClockTest, GivesMillisecondsSinceMidnight) {
 INSTANTIATE_TEST_SUITE_P(Values, ReadClockTest,
                          testing::Values(ClockCase{86399990, 86399990}, ClockCase{0, 0},
                                          ClockCase{45296780, 45296780}, ClockCase{59990, 59990},
-                                         ClockCase{60000, 60000}));
+                                         ClockCase{60000, 60000}),
+                         readable_name<ClockCase>);
 
 TEST(ReadClock, ConvertsEachFieldOfTheReading) {
     struct Fields : FakePlatform {
@@ -79,11 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{"a backwards step ends the wait", {500, 490, 600}, 110, 2},
                     RunCase{"the step to midnight ends the wait", {86399990, 0, 30}, 30, 2},
                     RunCase{"across midnight", {86398990, 86399000, 2000}, -86397000, 2}),
-    [](const testing::TestParamInfo<RunCase>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            if (*c != ' ') name += *c;
-        return name;
-    });
+    readable_name<RunCase>);
 
 } // namespace

@@ -143,6 +143,10 @@ for text in "quorvalen - " QUORVALEN_DRIVE_ NO_COLOR TERM LC_CTYPE UTF-8 '$DEMO$
     grep -qF -- "$text" "$WORK/man.wide" || fail "the manual page does not mention $text"
 done
 [ $failures = $before ] && pass "the manual page has its sections and topics"
+# The page names the project's version, as the package does.
+zcat "$page" | grep -q "^\.TH QUORVALEN 1 \"[^\"]*\" \"quorvalen $version\" " &&
+    pass "the manual page is of version $version" ||
+    fail "the manual page's title line: $(zcat "$page" | grep -m1 '^\.TH')"
 
 # --- the installed program -----------------------------------------------------
 root="$WORK/root"

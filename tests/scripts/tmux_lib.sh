@@ -1,5 +1,6 @@
 # Helpers for tests that run the program in a real terminal: a detached tmux
-# session of 80x25 on a socket of its own, so that parallel runs never meet.
+# session (80x25 unless PANE_SIZE says otherwise) on a socket of its own, so
+# that parallel runs never meet.
 # Source this file; it cleans up its server and work folder on exit.
 
 : "${QUORVALEN_BIN:?QUORVALEN_BIN must name the program}"
@@ -30,10 +31,11 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-# start_program [NAME=VALUE...]: runs the program in a fresh 80x25 session
-# with the given environment (values may hold spaces), under a shell with job
-# control as a user's would be, in PROGRAM_DIR, and with a file-size limit of
-# PROGRAM_FILE_LIMIT KB where that is set. The wrapper records the terminal
+# start_program [NAME=VALUE...]: runs the program in a fresh session of
+# PANE_SIZE (columns x rows, 80x25 unless set) with the given environment
+# (values may hold spaces), under a shell with job control as a user's would
+# be, in PROGRAM_DIR, and with a file-size limit of PROGRAM_FILE_LIMIT KB
+# where that is set. The wrapper records the terminal
 # modes before and after, the program's pid and its exit code. When the
 # program stops (Ctrl-Z) the wrapper records the modes, waits for
 # resume_program, and brings it back to the foreground.
@@ -48,8 +50,11 @@ start_program() {
     local limit="" settings=""
     [ -n "${PROGRAM_FILE_LIMIT:-}" ] && limit="ulimit -f $PROGRAM_FILE_LIMIT"
     [ $# -gt 0 ] && settings=$(printf '%q ' "$@")
+    # The trap: a non-interactive bash whose foreground job dies of SIGINT
+    # would die with it, and the exit code would go unrecorded.
     cat >"$WORK/run.sh" <<WRAPPER
 set -m
+trap : INT
 stty -g >"$WORK/stty.before"
 while [ ! -e "$WORK/go" ]; do sleep 0.05; done
 $limit
@@ -68,7 +73,9 @@ stty -g >"$WORK/stty.after"
 mv "$WORK/exit.code.part" "$WORK/exit.code"
 exec sleep 600
 WRAPPER
-    tm new-session -d -x 80 -y 25 -c "$PROGRAM_DIR" -s t "bash --norc --noprofile '$WORK/run.sh'"
+    local size=${PANE_SIZE:-80x25}
+    tm new-session -d -x "${size%x*}" -y "${size#*x}" -c "$PROGRAM_DIR" -s t \
+        "bash --norc --noprofile '$WORK/run.sh'"
     # Everything the program writes to the terminal is recorded as well.
     tm pipe-pane -t t -o "cat >>'$WORK/raw.out'"
     : >"$WORK/go"

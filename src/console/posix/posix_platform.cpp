@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "console/model_screen.h"
 #include "console/posix/posix_files_part.h"
+#include "console/posix/size_notice.h"
 #include "console/posix/terminal.h"
 #include "console/posix/terminal_signals.h"
 
@@ -17,6 +20,20 @@ bool locale_is_utf8() {
     bool utf8 = previous != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::setlocale(LC_CTYPE, "C"); // the program itself formats in the C locale
     return utf8;
+}
+
+// On a terminal too small for the screen, with the keys read from a terminal
+// as well (someone there to answer), the notice comes before anything is
+// drawn. Q there ends the program as Q at a question does, before it has
+// begun.
+void check_terminal_size() {
+    struct winsize ws;
+    if (!isatty(0) || !isatty(1) || ioctl(1, TIOCGWINSZ, &ws) != 0) return;
+    if (!terminal_too_small(ws.ws_row, ws.ws_col)) return;
+    if (size_notice_go_on(0, 1, ws.ws_row, ws.ws_col)) return;
+    stop_terminal_signals();
+    restore_terminal();
+    std::exit(1);
 }
 
 } // namespace
@@ -39,6 +56,7 @@ Platform& start_platform() {
     static Terminal terminal(screen, locale_is_utf8(), TerminalFds{}, deliver_break);
     static Platform the_platform{&screen, &terminal, &files, &terminal};
     start_terminal_signals();
+    check_terminal_size();
     terminal.flush();
     return the_platform;
 }
