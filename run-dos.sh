@@ -12,7 +12,7 @@
 set -euo pipefail
 
 # The executable that the DOS build makes, in build-dos/.
-DOS_PROGRAM=QUORVALE.COM
+DOS_PROGRAM=QUORVALE.EXE
 # Cycles a millisecond at which the CPU tests take about as long as on the
 # reference PC AT.
 REFERENCE_CYCLES=470
