@@ -264,9 +264,9 @@ TEST_P(FirstPageScreen, IsTheGoldenScreen) {
     session.fake.on_poll = [&](long) {
         if (seen || count_of(session.fake.console, PROMPT) == 0) return;
         seen = true;
-        matched = matches_golden(session.fake.video(),
-                                 first_page(source, version_text,
-                                            mono ? MONOCHROME_ATTRS : COLOUR_ATTRS));
+        matched = matches_golden(
+            session.fake.video(),
+            first_page(source, version_text, mono ? MONOCHROME_ATTRS : COLOUR_ATTRS));
     };
     session.fake.keys("S");
     EXPECT_EQ(exit_code_of([] { show_introduction(version_text); }), -1);

@@ -26,8 +26,7 @@ constexpr int SIGNAL_INTERRUPT = 2;
 } // namespace
 
 void WebConsole::present() {
-    if (presented_once_ && video_.changes == presented_changes_ &&
-        video_.bells == presented_bells_)
+    if (presented_once_ && video_.changes == presented_changes_ && video_.bells == presented_bells_)
         return;
     web_show_screen(&video_.cells[0][0], video_.cursor_row, video_.cursor_col, video_.mode,
                     static_cast<int>(video_.bells));

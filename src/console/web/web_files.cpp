@@ -138,7 +138,8 @@ void WebFiles::delete_file(const char* path) {
 }
 
 void* WebFiles::allocate(size_t bytes) {
-    return std::aligned_alloc(BLOCK_ALIGNMENT, (bytes + BLOCK_ALIGNMENT - 1) & ~(BLOCK_ALIGNMENT - 1));
+    return std::aligned_alloc(BLOCK_ALIGNMENT,
+                              (bytes + BLOCK_ALIGNMENT - 1) & ~(BLOCK_ALIGNMENT - 1));
 }
 
 void WebFiles::release(void* block) {
