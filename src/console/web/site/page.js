@@ -95,6 +95,16 @@ function buildScreen() {
     screenElement.appendChild(row);
     rows.push({ element: row, key: '' });
   }
+  // Rows a whole number of pixels high and no higher than the full block
+  // of the font, so that the blocks of one row meet those of the next
+  // without a seam.
+  screenElement.style.lineHeight = '';
+  const context = document.createElement('canvas').getContext('2d');
+  context.font = getComputedStyle(screenElement).font;
+  const block = context.measureText('\u2588');
+  const blockHeight = block.actualBoundingBoxAscent + block.actualBoundingBoxDescent;
+  const height = Math.floor(Math.min(blockHeight, rows[0].element.getBoundingClientRect().height));
+  if (height > 0) screenElement.style.lineHeight = height + 'px';
 }
 
 // Each row is drawn as runs of cells with the same attribute; a row that did
@@ -130,7 +140,9 @@ function drawCursor(cells, row, col, classesOf) {
   // Drawn in the cell's foreground, as the adapter draws it.
   const attr = cells[(row * COLS + col) * 2 + 1];
   cursor.className = 'cursor ' + classesOf(attr);
-  cursor.style.left = col + 'ch';
+  const cellWidth = rows[row].element.getBoundingClientRect().width / COLS;
+  cursor.style.left = col * cellWidth + 'px';
+  cursor.style.width = cellWidth + 'px';
   rows[row].element.appendChild(cursor);
 }
 
