@@ -106,6 +106,20 @@ async function press(page, key, modifier) {
   if (modifier) await page.keyboard.up(modifier);
 }
 
+// The cell the cursor is drawn on, and the colour it is drawn in.
+function cursorCell(page) {
+  return page.evaluate(() => {
+    const cursor = document.querySelector('#screen .cursor');
+    if (!cursor) return null;
+    const rows = [...document.querySelectorAll('#screen > .row')];
+    const row = cursor.parentElement.getBoundingClientRect();
+    const cell = row.width / 80;
+    const box = cursor.getBoundingClientRect();
+    return { row: rows.indexOf(cursor.parentElement), col: Math.round((box.left - row.left) / cell),
+             width: Math.round(box.width / cell), colour: getComputedStyle(cursor).color };
+  });
+}
+
 // The highlighted row of the report (the machine under test), its position
 // among the six and its text in stand-ins.
 function machineRow(rows, firstTableRow, mono) {
@@ -124,11 +138,20 @@ const NAME_PROMPT = '(26 characters maximum):';
 const RUN_AGAIN = 'Would you like to run the benchmark again?';
 
 // From the first page to the drive question, with the name given.
+// The cursor stands after the name typed so far.
 async function toDriveQuestion(page, name = '') {
   await waitForScreenText(page, 'Q to quit program');
+  check((await cursorCell(page)) === null, 'a cursor is drawn while it lies below the screen');
   await press(page, 's');
   await waitForScreenText(page, NAME_PROMPT);
-  if (name) await page.keyboard.type(name);
+  if (name) {
+    await page.keyboard.type(name);
+    await waitForScreenText(page, NAME_PROMPT + ' ' + name);
+    const cursor = await cursorCell(page);
+    const col = 12 + NAME_PROMPT.length + 1 + name.length;
+    check(cursor && cursor.row === 13 && cursor.col === col && cursor.width === 1 &&
+          cursor.colour === PALETTE[7], `the cursor is at ${JSON.stringify(cursor)}, not 13,${col}`);
+  }
   await press(page, 'Enter');
   await waitForScreenText(page, DRIVE_QUESTION);
 }
