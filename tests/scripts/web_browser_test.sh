@@ -2,7 +2,8 @@
 # The web edition, build-web/site/ (which run-tests.sh builds first with
 # scripts/build-web.sh), in Debian's headless chromium driven by
 # puppeteer-core (tests/web/browser_test.mjs): the banner and first page,
-# Q at the first page and the button that starts afresh, a CPU-only pass, a
+# Q at the first page and the button that starts afresh, function and
+# cursor keys and Backspace, a CPU-only pass, a
 # disk pass on C with the test file in the page's storage, Ctrl-C during the
 # disk tests, Ctrl-Break at a question, a letter that is no drive, and the
 # monochrome adapter. A missing site or browser fails the test.

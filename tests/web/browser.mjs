@@ -43,7 +43,8 @@ export function serveSite(root) {
   });
 }
 
-// The system's chromium, headless; root needs --no-sandbox. The profile
+// The system's chromium, headless; root needs --no-sandbox, and a container's
+// small /dev/shm is not used. The profile
 // lives in profileDir, so that the origin's storage is a real folder.
 export function launchBrowser(profileDir, viewport = { width: 1100, height: 760 }) {
   return puppeteer.launch({
@@ -51,7 +52,8 @@ export function launchBrowser(profileDir, viewport = { width: 1100, height: 760 
     headless: true,
     userDataDir: profileDir,
     defaultViewport: viewport,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check'],
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
+           '--no-default-browser-check'],
   });
 }
 

@@ -185,6 +185,28 @@ const cases = {
     expectScreen(await readScreen(page), golden('first-page'));
   },
 
+  'keys: F1 and Down turn the pages, Backspace edits the name': async (page) => {
+    await waitForScreenText(page, 'Q to quit program');
+    await press(page, 'F1');
+    await waitForScreenText(page, 'RESTRICTED DISTRIBUTION');
+    const second = rowText(await readScreen(page), 12);
+    await press(page, 'ArrowDown');
+    await page.waitForFunction((row) => !document.getElementById('screen').textContent.includes(row),
+                               { timeout: STEP_LIMIT_MS, polling: 'mutation' }, second);
+    await waitForScreenText(page, 'Q to quit program');
+    await press(page, 's');
+    await waitForScreenText(page, NAME_PROMPT);
+    await page.keyboard.type('Wx');
+    await waitForScreenText(page, NAME_PROMPT + ' Wx');
+    await press(page, 'Backspace');
+    await page.keyboard.type('eb');
+    await waitForScreenText(page, NAME_PROMPT + ' Web ');
+    await press(page, 'Enter');
+    await waitForScreenText(page, DRIVE_QUESTION);
+    await press(page, 'q');
+    check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
+  },
+
   'a CPU-only pass to the report, then N': async (page) => {
     await toDriveQuestion(page, 'Web');
     expectScreen(await readScreen(page), golden('drive-question'));
