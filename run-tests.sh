@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (configuring on first use), the DOS executable too, and
-# runs every test. Installs what building, the tests and the benchmarks need.
+# Builds everything (configuring on first use), the DOS executable and the
+# web edition too, and runs every test. Installs what building, the tests and the benchmarks need.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
@@ -9,5 +9,7 @@ cmake --build build -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 # The DOS executable, before the tests start, so that its build does not
 # share the machine with them; the emulator check runs it in DOSBox.
 scripts/build-dos.sh
+# The web edition likewise, for the browser test.
+scripts/build-web.sh
 cd build
 ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"

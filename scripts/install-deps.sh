@@ -7,7 +7,8 @@
 #   emulator  the DOS set and what runs it headless in the emulator
 #   test   the build set and everything the tests and benchmarks need
 #   screenshots  what scripts/take-screenshots.sh needs besides the build set
-# Usage: install-deps.sh build|dos|dosbox|emulator|test|screenshots...
+#   web    what building the web edition and its browser tests need
+# Usage: install-deps.sh build|dos|dosbox|emulator|test|screenshots|web...
 # (no set named means test)
 # Works as root, or as a user who may sudo.
 set -euo pipefail
@@ -18,6 +19,11 @@ dosbox_packages=("${dos_packages[@]}" dosbox)
 # A private headless X server, keys typed into the emulator's window, and
 # python3 for the screen reader.
 emulator_packages=("${dosbox_packages[@]}" xvfb xauth xdotool python3)
+# The compiler to WebAssembly, Node.js and npm for the browser tests (which
+# bring puppeteer-core from npm), the browser they drive, and a monospaced
+# font with the PC's line and block characters for its pages; python3 for
+# the kernel check and the static server of run-web.sh.
+web_packages=(emscripten nodejs npm chromium fonts-dejavu-core python3)
 test_packages=(
     "${build_packages[@]}"
     # unit tests and benchmarks
@@ -32,6 +38,8 @@ test_packages=(
     "${emulator_packages[@]}"
     # the package test: dpkg-shlibdeps, the package checker, the man page check
     dpkg-dev lintian groff-base man-db
+    # the web edition and its tests in the browser
+    "${web_packages[@]}"
 )
 # A headless X server, a terminal emulator with a fixed font, tmux to drive
 # the program inside it, a sped-up clock for a CPU report with bars, slowed
@@ -48,8 +56,9 @@ for set_name in "$@"; do
     emulator) packages+=("${emulator_packages[@]}") ;;
     test) packages+=("${test_packages[@]}") ;;
     screenshots) packages+=("${screenshot_packages[@]}") ;;
+    web) packages+=("${web_packages[@]}") ;;
     *)
-        echo "usage: $0 build|dos|dosbox|emulator|test|screenshots..." >&2
+        echo "usage: $0 build|dos|dosbox|emulator|test|screenshots|web..." >&2
         exit 2
         ;;
     esac
@@ -57,6 +66,9 @@ done
 
 missing=()
 for p in "${packages[@]}"; do
+    # A Node.js installed from elsewhere brings its own npm, which Debian's
+    # package would clash with.
+    [ "$p" = npm ] && command -v npm >/dev/null && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

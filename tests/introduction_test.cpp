@@ -261,6 +261,34 @@ TEST_F(ShowIntroduction, FirstPageShowsTheVersionAndTheTextColours) {
     for (int r = 11; r <= 24; ++r) EXPECT_EQ(s.fake.attr_at(r, 40), 0x17) << "row " << r;
 }
 
+// The whole screen at the first question, which the emulator check and the
+// browser test compare with their screens too.
+class FirstPageScreen : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FirstPageScreen, IsTheGoldenScreen) {
+    const bool mono = GetParam();
+    FakeSession session(mono);
+    char source[BANNER_ROWS][BANNER_RECORD];
+    std::memcpy(source, banner_lines, sizeof source);
+    ::testing::AssertionResult matched = ::testing::AssertionFailure() << "no key question";
+    bool seen = false;
+    session.fake.on_poll = [&](long) {
+        if (seen || count_of(session.fake.console, PROMPT) == 0) return;
+        seen = true;
+        matched = matches_golden(
+            session.fake.video(),
+            first_page(source, version_text, mono ? MONOCHROME_ATTRS : COLOUR_ATTRS));
+    };
+    session.fake.keys("S");
+    EXPECT_EQ(exit_code_of([] { show_introduction(version_text); }), -1);
+    EXPECT_TRUE(matched);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShowIntroduction, FirstPageScreen, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Monochrome") : std::string("Colour");
+                         });
+
 TEST_F(ShowIntroduction, PromptIsWrittenWithoutALineBreak) {
     s.fake.keys("S");
     show();

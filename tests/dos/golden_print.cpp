@@ -1,12 +1,14 @@
-// Prints a golden screen of the unit tests for the emulator check, one line
-// per row that the screen holds: the row number, then the 80 character codes
-// and the 80 attributes, each in hex.
+// Prints a golden screen of the unit tests for the emulator check and the
+// browser test of the web edition, one line per row that the screen holds:
+// the row number, then the 80 character codes and the 80 attributes, each in
+// hex.
 //
 //   golden_print [--mono] drive-question
 //   golden_print [--mono] shortage LETTER KB
 //   golden_print [--mono] cpu-confirmation
 //   golden_print [--mono] disk-confirmation LETTER
 //   golden_print [--mono] exit
+//   golden_print [--mono] first-page
 //   golden_print [--mono] cpu-report POSITION MACHINE_ROW
 //   golden_print [--mono] disk-report POSITION MACHINE_ROW
 //
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/program.h"
 #include "golden_screens.h"
 
 namespace {
@@ -57,6 +60,7 @@ GoldenScreen screen(const ScreenAttrs& attrs, int argc, char** argv) {
     if (name == "cpu-confirmation" && argc == 1) return cpu_only_confirmation(attrs.text);
     if (name == "disk-confirmation" && argc == 2) return disk_confirmation(argv[1][0], attrs.text);
     if (name == "exit" && argc == 1) return exit_screen(banner_lines, attrs);
+    if (name == "first-page" && argc == 1) return first_page(banner_lines, version_text, attrs);
     if (name == "cpu-report" && argc == 3)
         return with_run_again_question(cpu_only_report(argv[2], std::atoi(argv[1]), attrs), 19);
     if (name == "disk-report" && argc == 3)

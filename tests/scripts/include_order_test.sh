@@ -2,8 +2,8 @@
 # The subsystems depend one way: control above disk above cpu above console.
 # Within control, only the pass loop knows the modules it drives; the
 # dialogue routines they all use depend on the console alone. A platform's
-# own folder (console/posix, console/dos) is reached only from inside it, so
-# that the portable code sees nothing but the seam. Every "..." include of
+# own folder (console/posix, console/dos, console/web) is reached only from
+# inside it, so that the portable code sees nothing but the seam. Every "..." include of
 # the sources is checked against these rules.
 set -u
 cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
@@ -34,7 +34,7 @@ allowed_prefixes() {
 # platform_folder_ok FILE INCLUDE: a platform's folder only from inside it.
 platform_folder_ok() {
     local file=$1 include=$2 folder
-    for folder in console/posix console/dos; do
+    for folder in console/posix console/dos console/web; do
         case "$include" in
         "$folder"/*) [[ "$file" == src/"$folder"/* || "$file" != src/* ]] || return 1 ;;
         esac

@@ -103,19 +103,40 @@ GoldenScreen disk_confirmation(char letter, uint8_t text_attr) {
         text_attr);
 }
 
-GoldenScreen exit_screen(const char (*banner)[BANNER_RECORD], const ScreenAttrs& attrs) {
+namespace {
+
+// The banner in its two bands above the given text area.
+GoldenScreen below_banner(const char (*banner)[BANNER_RECORD], const GoldenScreen& text,
+                          const ScreenAttrs& attrs) {
     GoldenScreen g{
         0, {}, {}, {{'r', attrs.banner_top}, {'b', attrs.banner_lower}, {'t', attrs.text}}};
     for (int row = 0; row < BANNER_ROWS; ++row) {
-        std::string text(8, ' ');
-        for (const char* c = banner[row]; *c; ++c) text += static_cast<char>(glyph_of(*c));
-        g.text.push_back(text);
+        std::string line(8, ' ');
+        for (const char* c = banner[row]; *c; ++c) line += static_cast<char>(glyph_of(*c));
+        g.text.push_back(line);
         g.attrs.push_back(row <= 5 ? "r" : "b");
     }
-    GoldenScreen hint = text_area({std::string(22, ' ') + QUIT_HINT}, attrs.text);
-    g.text.insert(g.text.end(), hint.text.begin(), hint.text.end());
-    g.attrs.insert(g.attrs.end(), hint.attrs.begin(), hint.attrs.end());
+    g.text.insert(g.text.end(), text.text.begin(), text.text.end());
+    g.attrs.insert(g.attrs.end(), text.attrs.begin(), text.attrs.end());
     return g;
+}
+
+} // namespace
+
+GoldenScreen first_page(const char (*banner)[BANNER_RECORD], const char* version,
+                        const ScreenAttrs& attrs) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i) lines.push_back(intro_lines[i]);
+    // The version over the leading run of marks, the rest of the run blank.
+    const size_t marks = lines[0].find_first_not_of('~');
+    const std::string field = std::string(version) + std::string(marks, ' ');
+    lines[0] = field.substr(0, marks) + lines[0].substr(marks);
+    lines.push_back(PAGE_PROMPT);
+    return below_banner(banner, text_area(lines, attrs.text), attrs);
+}
+
+GoldenScreen exit_screen(const char (*banner)[BANNER_RECORD], const ScreenAttrs& attrs) {
+    return below_banner(banner, text_area({std::string(22, ' ') + QUIT_HINT}, attrs.text), attrs);
 }
 
 GoldenScreen cpu_only_report(const std::string& machine_row, int position,

@@ -22,6 +22,8 @@ inline constexpr ScreenAttrs COLOUR_ATTRS{0x74, 0x70, 0x17, 0x1E};
 inline constexpr ScreenAttrs MONOCHROME_ATTRS{0x70, 0x70, 0x07, 0x0F};
 
 inline constexpr const char* QUIT_HINT = "Use ``cls'' to clear the screen.";
+inline constexpr const char* PAGE_PROMPT =
+    " ----- Q to quit program, S to skip the rest, any other key to continue -----";
 inline constexpr const char* RUN_AGAIN = "Would you like to run the benchmark again? (Y,N,Q):";
 inline constexpr const char* DRIVE_QUESTION_1 = "Type the hard disk drive letter (such as 'C'),";
 inline constexpr const char* DRIVE_QUESTION_2 = "     or key Enter to bypass hard disk testing,";
@@ -44,6 +46,13 @@ GoldenScreen drive_question(uint8_t text_attr = 0x17);
 GoldenScreen shortage_message(char letter, long free_kb, uint8_t text_attr = 0x17);
 GoldenScreen cpu_only_confirmation(uint8_t text_attr = 0x17);
 GoldenScreen disk_confirmation(char letter, uint8_t text_attr = 0x17);
+
+// The whole screen at the first key question: the banner (its rows of
+// placeholders as given) in its two bands, the first introduction page with
+// the version in the first line's field, and the paging prompt on the
+// bottom row.
+GoldenScreen first_page(const char (*banner)[BANNER_RECORD], const char* version,
+                        const ScreenAttrs& attrs);
 
 // The whole screen after every way out: the banner (its rows of
 // placeholders as given) in its two bands, and the text area blank but for

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Checks the web build's CPU kernels in the WebAssembly that the site runs:
+# each kernel is a function of its own, none carries the Asyncify
+# instrumentation (no use of its state), fib still makes both of its
+# recursive calls, the fill and the sieve move single bytes and no kernel
+# uses a bulk memory instruction or calls anything else. Writes the list of
+# the functions that do carry the instrumentation, with their count, to
+# build-web/asyncify-functions.txt.
+# Usage: check-web-kernels.sh [build-web/site/quorvalen.wasm [build-web/cmake/quorvalen.symbols]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+wasm=${1:-build-web/site/quorvalen.wasm}
+symbols=${2:-build-web/cmake/quorvalen.symbols}
+listing=$(mktemp)
+trap 'rm -f "$listing"' EXIT
+wasm-dis "$wasm" -o "$listing"
+
+python3 - "$listing" "$symbols" build-web/asyncify-functions.txt <<'PY'
+import re
+import sys
+
+listing, symbols, list_out = sys.argv[1:4]
+text = open(listing).read()
+
+# The symbol map numbers every function, the imported ones first; the
+# disassembly names the module's own functions by the same number less the
+# imports.
+imports = len(re.findall(r'^ \(import "[^"]+" "[^"]+" \(func ', text, re.M))
+def unescape(name):
+    return re.sub(r'\\([0-9a-f]{2})', lambda m: chr(int(m.group(1), 16)), name)
+names = {}
+for line in open(symbols):
+    index, name = line.rstrip('\n').split(':', 1)
+    names[int(index) - imports] = unescape(name)
+bodies = {}
+for match in re.finditer(r'^ \(func \$(\d+)\b(.*?)(?=^ \(func |^ \(export |\Z)', text, re.M | re.S):
+    bodies[int(match.group(1))] = match.group(2)
+by_name = {name: index for index, name in names.items()}
+
+failures = []
+def fail(message):
+    failures.append(message)
+
+# The global that holds the Asyncify state is what asyncify_get_state reads.
+state_getter = re.search(r'\(export "asyncify_get_state" \(func \$(\d+)\)\)', text)
+state = re.search(r'global\.get (\$\S+?)\)', bodies[int(state_getter.group(1))]).group(1)
+def instrumented(index):
+    return re.search(r'global\.[gs]et ' + re.escape(state) + r'\)', bodies[index]) is not None
+
+def body_of(name):
+    if name not in by_name or by_name[name] not in bodies:
+        fail(f'{name}: not a function of its own')
+        return None
+    return by_name[name]
+
+kernels = {'fib(short)': 'fib', 'fib_kernel()': 'fib', 'fill_kernel()': None, 'sieve_kernel()': None}
+for kernel, may_call in kernels.items():
+    index = body_of(kernel)
+    if index is None:
+        continue
+    body = bodies[index]
+    if instrumented(index):
+        fail(f'{kernel}: carries the Asyncify instrumentation')
+    for callee in re.findall(r'\(call \$(\d+)', body):
+        if names.get(int(callee), '').split('(')[0] != may_call:
+            fail(f'{kernel}: calls {names.get(int(callee), callee)}')
+    if 'call_indirect' in body:
+        fail(f'{kernel}: makes an indirect call')
+    if re.search(r'memory\.(fill|copy)|v128', body):
+        fail(f'{kernel}: uses a bulk or vector instruction')
+
+fib = body_of('fib(short)')
+if fib is not None and len(re.findall(r'\(call \$%d\b' % fib, bodies[fib])) != 2:
+    fail('fib: does not make both recursive calls')
+fill = body_of('fill_kernel()')
+if fill is not None:
+    if 'i32.store8' not in bodies[fill]:
+        fail('fill_kernel: stores no single bytes')
+    if re.search(r'i(32|64)\.store(16|32)?\b(?!8)', bodies[fill].replace('i32.store8', '')):
+        # A wider store may only be the stack pointer's.
+        wide = [l for l in bodies[fill].splitlines() if re.search(r'i64\.store|i32\.store16', l)]
+        if wide:
+            fail('fill_kernel: stores more than a byte at a time')
+sieve = body_of('sieve_kernel()')
+if sieve is not None and not ('i32.store8' in bodies[sieve] and 'i32.load8_u' in bodies[sieve]):
+    fail('sieve_kernel: does not test and set single-byte flags')
+
+# The check must be able to tell: the drivers, which wait, are instrumented.
+for driver in ('run_fib_test()', 'run_fill_test()', 'run_sieve_test()'):
+    index = body_of(driver)
+    if index is not None and not instrumented(index):
+        fail(f'{driver}: not instrumented, so the check cannot see the instrumentation')
+
+listed = sorted(names[i] for i in bodies if i in names and instrumented(i)
+                and not names[i].startswith('asyncify_'))
+with open(list_out, 'w') as out:
+    out.write(f'{len(listed)} of {len(bodies)} functions carry the Asyncify instrumentation:\n')
+    out.writelines(name + '\n' for name in listed)
+for message in failures:
+    print('check-web-kernels: ' + message, file=sys.stderr)
+if failures:
+    sys.exit(1)
+print(f'check-web-kernels: the kernels are whole and free of instrumentation; '
+      f'{len(listed)} of {len(bodies)} functions are instrumented ({list_out})')
+PY

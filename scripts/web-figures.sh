@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Figures of the web edition (bench/web_bench.mjs): the site's size, raw and
+# with gzip, the time from page load to the banner in headless chromium, and
+# one disk pass on C. Builds the site first.
+#
+#   scripts/web-figures.sh [LOADS]    # default: 20 loads
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p build-web
+scripts/build-web.sh >build-web/build.log 2>&1 || {
+    cat build-web/build.log
+    exit 1
+}
+tests/web/install-modules.sh
+node bench/web_bench.mjs build-web/site build-web "${1:-20}"

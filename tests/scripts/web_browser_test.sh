@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The web edition, build-web/site/ (which run-tests.sh builds first with
+# scripts/build-web.sh), in Debian's headless chromium driven by
+# puppeteer-core (tests/web/browser_test.mjs): the banner and first page,
+# Q at the first page and the button that starts afresh, function and
+# cursor keys and Backspace, a CPU-only pass, a
+# disk pass on C with the test file in the page's storage, Ctrl-C during the
+# disk tests, Ctrl-Break at a question, a letter that is no drive, and the
+# monochrome adapter. A missing site or browser fails the test.
+set -u
+: "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
+: "${BUILD_DIR:?BUILD_DIR must name the build folder}"
+SITE_DIR=${QUORVALEN_WEB_SITE:-$SOURCE_DIR/build-web/site}
+
+"$SOURCE_DIR/tests/web/install-modules.sh" || {
+    echo "FAIL: cannot install the node modules of tests/web"
+    exit 1
+}
+# The browser's profile, and with it the page's storage (drive C), lies
+# under the build folder, on a real disk.
+exec node "$SOURCE_DIR/tests/web/browser_test.mjs" "$SITE_DIR" "$BUILD_DIR/tests/golden_print" \
+    "$BUILD_DIR"

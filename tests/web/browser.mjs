@@ -1,0 +1,85 @@
+// What the browser test, the benchmark and the screenshots share: a plain
+// static server for the site on a free local port, the system's headless
+// chromium driven by puppeteer-core, and the page's screen read back cell by
+// cell.
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+// Serves the files of root on 127.0.0.1 with their types and no other
+// header, as any static host does. Resolves to { url, close }.
+export function serveSite(root) {
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    if (!file.startsWith(normalize(root))) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((done) => server.close(done)) });
+    });
+  });
+}
+
+// The system's chromium, headless; root needs --no-sandbox, and a container's
+// small /dev/shm is not used. The profile
+// lives in profileDir, so that the origin's storage is a real folder.
+export function launchBrowser(profileDir, viewport = { width: 1100, height: 760 }) {
+  return puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    userDataDir: profileDir,
+    defaultViewport: viewport,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
+           '--no-default-browser-check'],
+  });
+}
+
+// The screen as shown: for each of the 25 rows, its 80 cells with the
+// character and the colours the browser computed for it.
+export function readScreen(page) {
+  return page.evaluate(() => {
+    const rows = [];
+    for (const row of document.querySelectorAll('#screen > .row')) {
+      const cells = [];
+      for (const run of row.querySelectorAll('span:not(.cursor)')) {
+        const style = getComputedStyle(run);
+        for (const ch of run.textContent)
+          cells.push({ ch, color: style.color, background: style.backgroundColor });
+      }
+      rows.push(cells);
+    }
+    return rows;
+  });
+}
+
+// The row's characters as one string.
+export function rowText(rows, r) {
+  return rows[r].map((cell) => cell.ch).join('');
+}
+
+export function status(page) {
+  return page.$eval('#status', (element) => element.textContent);
+}
