@@ -267,10 +267,6 @@ uint32_t deepest_stack(const Machine& m, const StackWatch& w) {
 
 // --- The machine itself, on small programs made here ----------------------------
 
-std::vector<uint8_t> tiny_com(std::vector<uint8_t> code) {
-    return code;
-}
-
 // A small-model .EXE: a header of two paragraphs with one relocation, code
 // that loads its data segment through the fixed-up word, writes "MZ!" on
 // handle 1 and ends with code 7; the data segment two paragraphs after the
@@ -344,7 +340,7 @@ TEST_F(TinyProgram, AnExeIsLoadedByItsHeaderWithItsRelocations) {
 }
 
 TEST_F(TinyProgram, AnX87InstructionStopsTheRunWithItsAddress) {
-    run(tiny_com({0xDB, 0xE3, 0xB8, 0x00, 0x4C, 0xCD, 0x21})); // fninit; exit
+    run(std::vector<uint8_t>({0xDB, 0xE3, 0xB8, 0x00, 0x4C, 0xCD, 0x21})); // fninit; exit
     EXPECT_NE(failure().find("x87 instruction (DB E3"), std::string::npos) << failure();
     EXPECT_NE(failure().find("0800:0100"), std::string::npos) << failure();
 }
@@ -352,14 +348,15 @@ TEST_F(TinyProgram, AnX87InstructionStopsTheRunWithItsAddress) {
 TEST_F(TinyProgram, WithACoprocessorTheX87InstructionRuns) {
     MachineConfig c;
     c.coprocessor = true;
-    run(tiny_com({0xDB, 0xE3, 0xB8, 0x00, 0x4C, 0xCD, 0x21}), c);
+    run(std::vector<uint8_t>({0xDB, 0xE3, 0xB8, 0x00, 0x4C, 0xCD, 0x21}), c);
     EXPECT_EQ(failure(), "");
     EXPECT_EQ(m.exit_code, 0);
 }
 
 TEST_F(TinyProgram, AWriteBelowThePspStopsTheRunWithItsAddress) {
     // xor ax,ax; mov es,ax; mov [es:0084h],ax (the int 21h vector)
-    run(tiny_com({0x31, 0xC0, 0x8E, 0xC0, 0x26, 0xA3, 0x84, 0x00, 0xB8, 0x00, 0x4C, 0xCD, 0x21}));
+    run(std::vector<uint8_t>(
+        {0x31, 0xC0, 0x8E, 0xC0, 0x26, 0xA3, 0x84, 0x00, 0xB8, 0x00, 0x4C, 0xCD, 0x21}));
     EXPECT_NE(failure().find("write of 2 bytes at 00084h from 0800:01"), std::string::npos)
         << failure();
 }
@@ -368,19 +365,19 @@ TEST_F(TinyProgram, AWriteAboveTheTopSegmentStopsTheRun) {
     MachineConfig c;
     c.memory_top = 0x1800; // 64 KB for the program
     // mov ax,1800h; mov es,ax; mov [es:0],ax
-    run(tiny_com(
+    run(std::vector<uint8_t>(
             {0xB8, 0x00, 0x18, 0x8E, 0xC0, 0x26, 0xA3, 0x00, 0x00, 0xB8, 0x00, 0x4C, 0xCD, 0x21}),
         c);
     EXPECT_NE(failure().find("write of 2 bytes at 18000h"), std::string::npos) << failure();
 }
 
 TEST_F(TinyProgram, AnInterruptOtherThanTheBiosAndDosStopsTheRun) {
-    run(tiny_com({0xCD, 0x15}));
+    run(std::vector<uint8_t>({0xCD, 0x15}));
     EXPECT_NE(failure().find("int 15h at 0800:0100"), std::string::npos) << failure();
 }
 
 TEST_F(TinyProgram, ADos3FunctionStopsTheRun) {
-    run(tiny_com({0xB4, 0x59, 0xCD, 0x21})); // extended error: DOS 3.0
+    run(std::vector<uint8_t>({0xB4, 0x59, 0xCD, 0x21})); // extended error: DOS 3.0
     EXPECT_NE(failure().find("function 59h"), std::string::npos) << failure();
     EXPECT_NE(failure().find("not a DOS 2.0 function"), std::string::npos) << failure();
 }
@@ -388,9 +385,9 @@ TEST_F(TinyProgram, ADos3FunctionStopsTheRun) {
 TEST_F(TinyProgram, TheClockStepsByFiveOrSixHundredths) {
     // 200 times (SI): int 21h 2Ch, store DX at [di], di += 2, a loop of
     // 4000h; then exit.
-    run(tiny_com({0xBF, 0x00, 0x10, 0xBE, 0xC8, 0x00, 0xB4, 0x2C, 0xCD, 0x21,
-                  0x89, 0x15, 0x83, 0xC7, 0x02, 0xB9, 0x00, 0x40, 0xE2, 0xFE,
-                  0x4E, 0x75, 0xEF, 0xB8, 0x00, 0x4C, 0xCD, 0x21}));
+    run(std::vector<uint8_t>({0xBF, 0x00, 0x10, 0xBE, 0xC8, 0x00, 0xB4, 0x2C, 0xCD, 0x21,
+                              0x89, 0x15, 0x83, 0xC7, 0x02, 0xB9, 0x00, 0x40, 0xE2, 0xFE,
+                              0x4E, 0x75, 0xEF, 0xB8, 0x00, 0x4C, 0xCD, 0x21}));
     ASSERT_EQ(failure(), "");
     int steps = 0;
     for (int i = 1; i < 200; ++i) {
@@ -403,6 +400,52 @@ TEST_F(TinyProgram, TheClockStepsByFiveOrSixHundredths) {
         EXPECT_TRUE(step == 5 || step == 6) << ha << " to " << hb;
     }
     EXPECT_GT(steps, 10);
+}
+
+// Installs an int 24h routine that answers Fail, creates X.DAT, writes a
+// byte to it (the write fault is armed) and ends with AL = FFh when the
+// write's carry was set; the write's AX is kept at 012Fh.
+std::vector<uint8_t> failing_write_program() {
+    return {0xB8, 0x24, 0x25, 0xBA, 0x26, 0x01, 0xCD, 0x21, 0xB4, 0x3C, 0x31, 0xC9, 0xBA,
+            0x29, 0x01, 0xCD, 0x21, 0x89, 0xC3, 0xB4, 0x40, 0xB9, 0x01, 0x00, 0xBA, 0x29,
+            0x01, 0xCD, 0x21, 0xA3, 0x2F, 0x01, 0x18, 0xC0, 0xB4, 0x4C, 0xCD, 0x21, 0xB0,
+            0x03, 0xCF, 'X',  '.',  'D',  'A',  'T',  0x00, 0x00, 0x00};
+}
+
+TEST_F(TinyProgram, AnInt24hRoutineThatAnswersFailFailsTheCallOnDos3) {
+    machine_init(m, MachineConfig{});
+    m.drive_c.faults.write_fault_at = 1;
+    ASSERT_TRUE(machine_load(m, failing_write_program()));
+    machine_run(m);
+    EXPECT_EQ(failure(), "");
+    EXPECT_EQ(m.exit_code, 0xFF) << "the write's carry flag";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x12F)), 0x53) << "fail on int 24h";
+    EXPECT_EQ(m.critical_answers, std::vector<uint8_t>{3});
+}
+
+TEST_F(TinyProgram, FailIsNoAnswerOnDos2) {
+    MachineConfig c;
+    c.dos = DosVersion::v2_10;
+    machine_init(m, c);
+    m.drive_c.faults.write_fault_at = 1;
+    ASSERT_TRUE(machine_load(m, failing_write_program()));
+    machine_run(m);
+    EXPECT_NE(failure().find("answered Fail (3)"), std::string::npos) << failure();
+    EXPECT_NE(failure().find("DOS 2.10 does not offer"), std::string::npos) << failure();
+}
+
+TEST_F(TinyProgram, ACtrlCAtAConsoleReadRunsInt23hAndRestartsTheCall) {
+    // int 23h: inc byte [cs:0116h]; iret. Then int 21h 08h, exit with the key.
+    machine_init(m, MachineConfig{});
+    m.key_buffer = {KEY_CTRL_C, key_of('a')};
+    ASSERT_TRUE(
+        machine_load(m, {0xB8, 0x23, 0x25, 0xBA, 0x10, 0x01, 0xCD, 0x21, 0xB4, 0x08, 0xCD, 0x21,
+                         0xB4, 0x4C, 0xCD, 0x21, 0x2E, 0xFE, 0x06, 0x16, 0x01, 0xCF, 0x00}));
+    machine_run(m);
+    EXPECT_EQ(failure(), "");
+    EXPECT_EQ(m.exit_code, 'a');
+    EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x116)), 1) << "int 23h calls";
+    EXPECT_EQ(row_text(screen_of(m), 0).substr(0, 2), "^C");
 }
 
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {
