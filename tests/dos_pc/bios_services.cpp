@@ -216,8 +216,15 @@ VideoModel screen_of(const Machine& m) {
     return v;
 }
 
+// The text may hold any code page 437 byte (the bar's blocks, say).
 bool screen_shows(const Machine& m, const std::string& text) {
-    return screen_text(m).find(text) != std::string::npos;
+    std::string s;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col)
+            s += static_cast<char>(peek8(m, cell_address(m, row, col)));
+        s += '\n';
+    }
+    return s.find(text) != std::string::npos;
 }
 
 void note_busy(Machine& m) {
@@ -227,7 +234,7 @@ void note_busy(Machine& m) {
 void note_idle_poll(Machine& m) {
     m.idle_polls = m.blocks - m.last_poll_block < POLL_GAP_BLOCKS ? m.idle_polls + 1 : 1;
     m.last_poll_block = m.blocks;
-    if (m.idle_polls >= POLLS_FOR_WAITING) check_script(m, true);
+    check_script(m, m.idle_polls >= POLLS_FOR_WAITING);
     if (m.idle_polls > POLLS_FOR_STUCK && !m.ended)
         machine_fail(m, "the program waits for a key (" + std::to_string(POLLS_FOR_STUCK) +
                             " key-status polls with no key), and " + next_event(m) +

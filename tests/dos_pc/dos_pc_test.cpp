@@ -558,6 +558,53 @@ TEST_F(DosPc, TheDriveNotReadyAtTheFreeSpaceQuestionIsNoDrive) {
     }
 }
 
+TEST_F(DosPc, ADriveThatDoesNotExistAndADriveTooSmallGetTheirShortageMessages) {
+    start();
+    m.drive_c.free_clusters = 508; // 1016 KB
+    m.script = to_drive_question();
+    m.script.push_back(when_waiting(DRIVE_PROMPT, "d"));
+    m.script.push_back(when_waiting("drive D has only", "x", "D"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT, "c", "asked again"));
+    m.script.push_back(when_waiting("drive C has only", "q", "C"));
+    run();
+    expect_clean_end(1);
+    EXPECT_TRUE(matches_golden(snapshot("D"), shortage_message('D', 0)));
+    EXPECT_TRUE(matches_golden(snapshot("asked again"), drive_question()));
+    EXPECT_TRUE(matches_golden(snapshot("C"), shortage_message('C', 1016)));
+    EXPECT_FALSE(m.test_file_seen);
+    expect_exit_screen(m, COLOUR_ATTRS);
+}
+
+// DOS takes a Ctrl-C typed into the line input itself: it echoes it, calls
+// the program's int 23h routine and starts the input again. The program
+// ends at the top of its first pass.
+TEST_F(DosPc, CtrlCAtTheNamePromptGoesThroughInt23hAndEndsWithCode1) {
+    start();
+    m.script = {when_waiting(PAGE_PROMPT, "s"),
+                KeyEvent{Trigger::waiting_with_text, NAME_PROMPT, 0, {KEY_CTRL_C}, ""},
+                when_waiting(NAME_PROMPT, std::string(NAME) + "\r")};
+    run();
+    expect_clean_end(1);
+    EXPECT_GE(m.dos_calls[0x0A], 2u) << "the line input was not started again";
+    EXPECT_NE(m.error_out.find(TERMINATION), std::string::npos) << m.error_out;
+    expect_exit_screen(m, COLOUR_ATTRS);
+}
+
+TEST_F(DosPc, CtrlCDuringTheCpuTestsEndsWithCode1BeforeAnyDiskTest) {
+    start();
+    m.script = to_drive_question();
+    m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
+    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    // Three blocks of the bar: the first CPU test is under way.
+    m.script.push_back(KeyEvent{Trigger::shows_text, "[\xDB\xDB\xDB_", 0, {KEY_CTRL_C}, ""});
+    run();
+    expect_clean_end(1);
+    EXPECT_FALSE(m.test_file_seen) << "the disk tests ran";
+    EXPECT_LT(m.blocks, 8'000'000u) << "the CPU tests did not wind down";
+    EXPECT_NE(m.error_out.find(TERMINATION), std::string::npos) << m.error_out;
+    expect_exit_screen(m, COLOUR_ATTRS);
+}
+
 // Memory too small for the disk buffer: the stack and the program fit, the
 // 32,256 bytes do not.
 class LowMemory : public DosPc, public ::testing::WithParamInterface<StackMode> {};
