@@ -60,10 +60,14 @@ std::deque<KeyEvent> to_drive_question() {
     return {when_waiting(PAGE_PROMPT, "s"), when_waiting(NAME_PROMPT, std::string(NAME) + "\r")};
 }
 
+// 25 blocks of the bar: the CPU tests are done, the disk tests under way.
+const std::string DISK_TESTS_RUNNING(25, '\xDB');
+
 std::deque<KeyEvent> disk_pass_script() {
     std::deque<KeyEvent> s = to_drive_question();
     s.push_back(when_waiting(DRIVE_PROMPT, "c", "drive question"));
     s.push_back(when_waiting(CONFIRMATION, "y", "confirmation"));
+    s.push_back(KeyEvent{Trigger::shows_text, DISK_TESTS_RUNNING, 0, {}, "running"});
     s.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n", "report"));
     return s;
 }
@@ -142,6 +146,22 @@ std::string row_text(const VideoModel& v, int row) {
     return s;
 }
 
+// A row with the golden screens' stand-ins for the bar's glyphs.
+std::string readable(const std::string& row) {
+    std::string s;
+    for (char c : row) {
+        switch (static_cast<uint8_t>(c)) {
+        case 0xDB: s += '#'; break;
+        case 0xDD: s += '|'; break;
+        case 0x10: s += '>'; break;
+        case 0x11: s += '<'; break;
+        case 0xCD: s += '='; break;
+        default: s += c >= 0x20 && c < 0x7F ? c : '?';
+        }
+    }
+    return s;
+}
+
 std::vector<std::string> words(const std::string& s) {
     std::vector<std::string> w;
     size_t at = 0;
@@ -202,7 +222,7 @@ void expect_report(const VideoModel& v, bool disk, const ScreenAttrs& attrs) {
     const int first = disk ? 14 : 13;
     const ReportRow r = find_machine_row(v, first, disk);
     ASSERT_GE(r.position, 0) << "no row for \"" << NAME << "\" in the report";
-    std::printf("[ report   ] %s\n", row_text(v, first + r.position).c_str());
+    std::printf("[ report   ] %s\n", readable(row_text(v, first + r.position)).c_str());
     EXPECT_TRUE(finite_positive(r.cpu));
     if (disk) {
         EXPECT_TRUE(finite_positive(r.sequential));
@@ -222,6 +242,26 @@ void expect_exit_screen(const Machine& m, const ScreenAttrs& attrs) {
     EXPECT_TRUE(matches_golden(v, exit_screen(banner_lines, attrs)));
     EXPECT_EQ(v.cursor_row, 13);
     EXPECT_EQ(v.cursor_col, 0);
+}
+
+// The running screen of a disk pass: the notice and the frame of the bar,
+// the bar filled from its left end, in the text attribute.
+void expect_disk_running_screen(const VideoModel& v) {
+    EXPECT_EQ(row_text(v, 12), std::string(22, ' ') + "Benchmark now running. Please wait..." +
+                                   std::string(21, ' '));
+    EXPECT_EQ(row_text(v, 14), std::string(33, ' ') + "Percent Complete" + std::string(31, ' '));
+    EXPECT_EQ(row_text(v, 15), "       0               25              50              75    "
+                               "           100     ");
+    const std::string bar = row_text(v, 16);
+    const size_t blocks = bar.find_first_not_of('\xDB', 8) - 8;
+    EXPECT_EQ(bar.substr(0, 8), "       [");
+    EXPECT_GE(blocks, 25u);
+    EXPECT_EQ(bar.substr(8 + blocks, 65 - blocks), std::string(65 - blocks, '_'));
+    EXPECT_EQ(bar.substr(73), "]      ");
+    EXPECT_EQ(v.cursor_row, 16);
+    EXPECT_EQ(v.cursor_col, 8 + blocks) << "the cursor stands on the next cell of the bar";
+    for (int row = 12; row <= 16; ++row)
+        for (const Cell& c : v.cells[row]) EXPECT_EQ(c.attr, 0x17) << "row " << row;
 }
 
 // --- The stack ----------------------------------------------------------------
@@ -464,6 +504,7 @@ TEST_F(DosPc, ADiskPassReportsAllThreeFiguresAndLeavesNoTestFile) {
     expect_clean_end(0);
     EXPECT_TRUE(matches_golden(snapshot("drive question"), drive_question()));
     EXPECT_TRUE(matches_golden(snapshot("confirmation"), disk_confirmation('C')));
+    expect_disk_running_screen(snapshot("running"));
     expect_report(snapshot("report"), true, COLOUR_ATTRS);
     EXPECT_TRUE(m.test_file_seen) << "the test file was never opened";
     EXPECT_FALSE(test_file_left());
