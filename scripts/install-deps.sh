@@ -28,6 +28,8 @@ test_packages=(
     "${build_packages[@]}"
     # unit tests and benchmarks
     libgtest-dev libbenchmark-dev
+    # the DOS executable on an emulated PC of the tests' own (tests/dos_pc)
+    libunicorn-dev pkg-config
     # the terminal, kernel and disk tests
     tmux valgrind fio faketime
     # xz unpacks the soft-float test's TestFloat cases

@@ -1,0 +1,258 @@
+// The BIOS: video (int 10h) over the text page in the emulated video memory,
+// and the keyboard (int 16h) over the key buffer that the script fills.
+#include <string>
+
+#include "machine.h"
+
+namespace {
+
+constexpr uint8_t BELL = 0x07, BACKSPACE = 0x08, LINE_FEED = 0x0A, CARRIAGE_RETURN = 0x0D;
+constexpr uint8_t BLANK = ' ';
+// Polls of the key status that find nothing, one soon after the other: the
+// program waits for a key.
+constexpr uint32_t POLLS_FOR_WAITING = 6;
+constexpr uint64_t POLL_GAP_BLOCKS = 400;
+constexpr uint32_t POLLS_FOR_STUCK = 200000;
+
+uint32_t text_page(const Machine& m) {
+    return m.video_mode == MONOCHROME_TEXT_MODE ? 0xB0000 : 0xB8000;
+}
+
+uint32_t cell_address(const Machine& m, int row, int col) {
+    return text_page(m) + static_cast<uint32_t>(row * SCREEN_COLS + col) * 2;
+}
+
+void put_cell(Machine& m, int row, int col, uint8_t ch, uint8_t attr) {
+    poke8(m, cell_address(m, row, col), ch);
+    poke8(m, cell_address(m, row, col) + 1, attr);
+}
+
+int clip(int value, int limit) {
+    return value < limit ? value : limit - 1;
+}
+
+void scroll(Machine& m, bool up, uint8_t lines, uint8_t attr, int top, int left, int bottom,
+            int right) {
+    bottom = clip(bottom, SCREEN_ROWS);
+    right = clip(right, SCREEN_COLS);
+    if (top > bottom || left > right) return;
+    const int height = bottom - top + 1;
+    const int n = lines == 0 || lines >= height ? height : lines;
+    for (int i = 0; i < height - n; ++i) {
+        const int to = up ? top + i : bottom - i;
+        const int from = up ? to + n : to - n;
+        for (int c = left; c <= right; ++c)
+            poke16(m, cell_address(m, to, c), peek16(m, cell_address(m, from, c)));
+    }
+    for (int i = 0; i < n; ++i)
+        for (int c = left; c <= right; ++c) put_cell(m, up ? bottom - i : top + i, c, BLANK, attr);
+}
+
+void line_feed(Machine& m) {
+    if (m.cursor_row == SCREEN_ROWS - 1) {
+        // The new bottom row takes the attribute of the cell under the cursor.
+        const uint8_t attr =
+            peek8(m, cell_address(m, SCREEN_ROWS - 1, clip(m.cursor_col, SCREEN_COLS)) + 1);
+        scroll(m, true, 1, attr, 0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1);
+    } else if (m.cursor_row < 0xFF) {
+        ++m.cursor_row;
+    }
+}
+
+void write_char_attr(Machine& m, uint8_t ch, uint8_t attr, uint16_t count) {
+    int offset = m.cursor_row * SCREEN_COLS + m.cursor_col;
+    for (int i = 0; i < count && offset < SCREEN_ROWS * SCREEN_COLS; ++i, ++offset)
+        put_cell(m, offset / SCREEN_COLS, offset % SCREEN_COLS, ch, attr);
+}
+
+void unsupported(Machine& m, const char* service, const Registers& r) {
+    Registers at = r;
+    at.ip = static_cast<uint16_t>(at.ip - 2);
+    machine_fail(m, std::string(service) + " function " + hex(r.ax >> 8, 2) + "h (AX " +
+                        hex(r.ax, 4) + ") at " + where(at) + " is not one this PC provides");
+}
+
+void set_zero_flag(Registers& r, bool on) {
+    r.flags = on ? r.flags | ZERO : r.flags & ~ZERO;
+}
+
+std::string next_event(const Machine& m) {
+    if (m.script.empty()) return "the key script is used up";
+    const KeyEvent& e = m.script.front();
+    switch (e.trigger) {
+    case Trigger::waiting_with_text:
+        return "the next keys wait for the screen to show \"" + e.text + "\"";
+    case Trigger::shows_text: return "the next keys wait for the text \"" + e.text + "\"";
+    case Trigger::test_file_writes:
+        return "the next keys wait for write " + std::to_string(e.count) + " to the test file";
+    }
+    return "";
+}
+
+std::string screen_text(const Machine& m) {
+    std::string s;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            const uint8_t c = peek8(m, cell_address(m, row, col));
+            s += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+} // namespace
+
+void video_reset_mode(Machine& m, uint8_t mode) {
+    m.video_mode = mode;
+    for (int row = 0; row < SCREEN_ROWS; ++row)
+        for (int col = 0; col < SCREEN_COLS; ++col) put_cell(m, row, col, BLANK, BLANK_ATTR);
+    m.cursor_row = m.cursor_col = 0;
+}
+
+void video_tty_out(Machine& m, uint8_t ch) {
+    switch (ch) {
+    case BELL: ++m.bells; break;
+    case BACKSPACE:
+        if (m.cursor_col > 0) --m.cursor_col;
+        break;
+    case CARRIAGE_RETURN: m.cursor_col = 0; break;
+    case LINE_FEED: line_feed(m); break;
+    default:
+        if (m.cursor_row < SCREEN_ROWS && m.cursor_col < SCREEN_COLS)
+            poke8(m, cell_address(m, m.cursor_row, m.cursor_col), ch);
+        if (++m.cursor_col >= SCREEN_COLS) {
+            m.cursor_col = 0;
+            line_feed(m);
+        }
+    }
+}
+
+void bios_video(Machine& m, Registers& r) {
+    note_busy(m);
+    const uint8_t ah = r.ax >> 8, al = r.ax & 0xFF, bh = r.bx >> 8, bl = r.bx & 0xFF;
+    const uint8_t ch = r.cx >> 8, cl = r.cx & 0xFF, dh = r.dx >> 8, dl = r.dx & 0xFF;
+    switch (ah) {
+    case 0x00: {
+        const uint8_t mode = al & 0x7F;
+        const uint8_t own = m.config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
+        if (mode != COLOUR_TEXT_MODE && mode != MONOCHROME_TEXT_MODE)
+            return unsupported(m, "int 10h mode set:", r);
+        // The adapter takes only its own text mode; any other leaves it as it is.
+        if (mode == own) video_reset_mode(m, own);
+        return;
+    }
+    case 0x02:
+        if (bh != 0) return unsupported(m, "int 10h (page other than 0)", r);
+        m.cursor_row = dh;
+        m.cursor_col = dl;
+        return;
+    case 0x03:
+        r.dx = static_cast<uint16_t>(m.cursor_row << 8 | m.cursor_col);
+        r.cx = m.video_mode == MONOCHROME_TEXT_MODE ? 0x0B0C : 0x0607;
+        return;
+    case 0x05:
+        if (al != 0) return unsupported(m, "int 10h (page other than 0)", r);
+        return;
+    case 0x06:
+    case 0x07: scroll(m, ah == 0x06, al, bh, ch, cl, dh, dl); return;
+    case 0x08: {
+        const uint32_t at =
+            cell_address(m, clip(m.cursor_row, SCREEN_ROWS), clip(m.cursor_col, SCREEN_COLS));
+        r.ax = static_cast<uint16_t>(peek8(m, at + 1) << 8 | peek8(m, at));
+        return;
+    }
+    case 0x09:
+        if (bh != 0) return unsupported(m, "int 10h (page other than 0)", r);
+        write_char_attr(m, al, bl, r.cx);
+        return;
+    case 0x0E: video_tty_out(m, al); return;
+    case 0x0F:
+        r.ax = static_cast<uint16_t>(SCREEN_COLS << 8 | m.video_mode);
+        r.bx &= 0x00FF;
+        return;
+    default: unsupported(m, "int 10h", r);
+    }
+}
+
+void bios_keyboard(Machine& m, Registers& r) {
+    const uint8_t ah = r.ax >> 8;
+    switch (ah) {
+    case 0x00: {
+        note_busy(m);
+        if (m.key_buffer.empty()) check_script(m, true);
+        if (m.key_buffer.empty()) {
+            Registers at = r;
+            at.ip = static_cast<uint16_t>(at.ip - 2);
+            return machine_fail(m, "int 16h 00h at " + where(at) + " waits for a key, and " +
+                                       next_event(m) + "; the screen:\n" + screen_text(m));
+        }
+        r.ax = m.key_buffer.front();
+        m.key_buffer.pop_front();
+        return;
+    }
+    case 0x01:
+        if (m.key_buffer.empty()) note_idle_poll(m);
+        set_zero_flag(r, m.key_buffer.empty());
+        if (!m.key_buffer.empty()) r.ax = m.key_buffer.front();
+        return;
+    case 0x02: r.ax &= 0xFF00; return;
+    default: unsupported(m, "int 16h", r);
+    }
+}
+
+VideoModel screen_of(const Machine& m) {
+    VideoModel v{};
+    for (int row = 0; row < SCREEN_ROWS; ++row)
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            const uint32_t at = cell_address(m, row, col);
+            v.cells[row][col] = Cell{peek8(m, at), peek8(m, at + 1)};
+        }
+    v.cursor_row = m.cursor_row;
+    v.cursor_col = m.cursor_col;
+    v.mode = m.video_mode;
+    v.monochrome_display = m.config.monochrome_display;
+    v.bells = m.bells;
+    return v;
+}
+
+// The text may hold any code page 437 byte (the bar's blocks, say).
+bool screen_shows(const Machine& m, const std::string& text) {
+    std::string s;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col)
+            s += static_cast<char>(peek8(m, cell_address(m, row, col)));
+        s += '\n';
+    }
+    return s.find(text) != std::string::npos;
+}
+
+void note_busy(Machine& m) {
+    m.idle_polls = 0;
+}
+
+void note_idle_poll(Machine& m) {
+    m.idle_polls = m.blocks - m.last_poll_block < POLL_GAP_BLOCKS ? m.idle_polls + 1 : 1;
+    m.last_poll_block = m.blocks;
+    check_script(m, m.idle_polls >= POLLS_FOR_WAITING);
+    if (m.idle_polls > POLLS_FOR_STUCK && !m.ended)
+        machine_fail(m, "the program waits for a key (" + std::to_string(POLLS_FOR_STUCK) +
+                            " key-status polls with no key), and " + next_event(m) +
+                            "; the screen:\n" + screen_text(m));
+}
+
+void check_script(Machine& m, bool waiting) {
+    if (m.script.empty()) return;
+    const KeyEvent& e = m.script.front();
+    bool fire = false;
+    switch (e.trigger) {
+    case Trigger::waiting_with_text: fire = waiting && screen_shows(m, e.text); break;
+    case Trigger::shows_text: fire = screen_shows(m, e.text); break;
+    case Trigger::test_file_writes: fire = m.test_file_writes >= e.count; break;
+    }
+    if (!fire) return;
+    if (!e.snapshot.empty()) m.snapshots[e.snapshot] = screen_of(m);
+    m.key_buffer.insert(m.key_buffer.end(), e.keys.begin(), e.keys.end());
+    m.script.pop_front();
+    m.idle_polls = 0;
+}
