@@ -671,6 +671,19 @@ INSTANTIATE_TEST_SUITE_P(BothStacks, LowMemory,
                              return info.param == StackMode::ms_dos ? "MsDosStack" : "DosboxStack";
                          });
 
+// Memory that does not even hold the stack, from a loader that gives less
+// than the header asks: the start-up says so and ends before it pushes
+// anything where the stack would be.
+TEST_F(DosPc, TooLittleMemoryForTheStackEndsAtOnceWithCode1) {
+    MachineConfig c;
+    c.memory_top = PSP_SEGMENT + 0x800; // 32 KB: the image fits, its stack does not
+    c.loader_checks_least_memory = false;
+    start(c);
+    run();
+    expect_clean_end(1);
+    EXPECT_EQ(m.error_out, "Not enough memory for Quorvalen.\r\n");
+}
+
 // A fault of the drive during the disk tests and the program's report.
 struct DiskFailure {
     const char* name;
@@ -679,6 +692,9 @@ struct DiskFailure {
     int exit_code;
     const char* message;
     bool critical_error; // the fault reaches the program's int 24h routine
+    // The system error reporter's line, which names the cause; nullptr where
+    // the row does not check it.
+    const char* reporter_line = nullptr;
 };
 
 DriveFaults with(void (*set)(DriveFaults&)) {
@@ -693,13 +709,15 @@ const DiskFailure DISK_FAILURES[] = {
     {"DiskFillsUp", DosVersion::v3_30, with([](DriveFaults& f) { f.disk_full_after = 10; }), 2,
      "Error writing sector 630 (32256/-1). Aborting.", false},
     {"WriteFaultFailedOnDos3", DosVersion::v3_30,
-     with([](DriveFaults& f) { f.write_fault_at = 5; }), 2, "Error writing sector 252", true},
+     with([](DriveFaults& f) { f.write_fault_at = 5; }), 2,
+     "Error writing sector 252 (32256/-1). Aborting.", true, "Kestobern (dw): Write fault\r\n"},
     {"WriteFaultIgnoredOnDos2", DosVersion::v2_10,
-     with([](DriveFaults& f) { f.write_fault_at = 5; }), 2, "Error writing sector 252", true},
+     with([](DriveFaults& f) { f.write_fault_at = 5; }), 2,
+     "Error writing sector 252 (32256/-1). Aborting.", true, "Kestobern (dw): Write fault\r\n"},
     {"ReadFaultFailedOnDos3", DosVersion::v3_30, with([](DriveFaults& f) { f.read_fault_at = 3; }),
-     2, "Error reading sector 126", true},
+     2, "Error reading sector 126 (32256/-1). Aborting.", true, "Kestobern (dr): Read fault\r\n"},
     {"ReadFaultIgnoredOnDos2", DosVersion::v2_10, with([](DriveFaults& f) { f.read_fault_at = 3; }),
-     2, "Error reading sector 126", true},
+     2, "Error reading sector 126 (32256/-1). Aborting.", true, "Kestobern (dr): Read fault\r\n"},
     {"ShortRead", DosVersion::v3_30, with([](DriveFaults& f) { f.short_read_at = 2; }), 2,
      "Error reading sector 63 (32256/16128). Aborting.", false},
     {"SeekFails", DosVersion::v3_30, with([](DriveFaults& f) { f.seek_fails_at = 3; }), 2,
@@ -728,6 +746,11 @@ TEST_P(DiskFailures, EndTheProgramWithTheirReportAndNoTestFile) {
     EXPECT_NE(m.error_out.find(f.message), std::string::npos)
         << "expected \"" << f.message << "\" on the error stream, which holds: " << m.error_out;
     EXPECT_FALSE(test_file_left()) << "the test file is left";
+    if (f.reporter_line != nullptr) {
+        EXPECT_NE(m.error_out.find(f.reporter_line), std::string::npos)
+            << "expected \"" << f.reporter_line
+            << "\" on the error stream, which holds: " << m.error_out;
+    }
     if (f.critical_error) {
         EXPECT_EQ(m.critical_errors, 1u) << "int 24h calls";
         const uint8_t answer = f.dos == DosVersion::v2_10 ? 0 : 3; // Ignore; Fail

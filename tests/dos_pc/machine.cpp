@@ -330,9 +330,10 @@ bool load_exe(Machine& m, const std::vector<uint8_t>& image) {
     const uint32_t load_bytes = file_bytes - header_bytes;
     const uint32_t load_paras = (load_bytes + 15) / 16;
     const uint32_t available = uint32_t{m.top_segment} - PSP_SEGMENT - 0x10;
-    if (load_paras + min_alloc > available) {
-        machine_fail(m, "DOS cannot load the .EXE: it needs " +
-                            std::to_string((load_paras + min_alloc) * 16) +
+    const uint32_t least =
+        m.config.loader_checks_least_memory ? load_paras + min_alloc : load_paras;
+    if (least > available) {
+        machine_fail(m, "DOS cannot load the .EXE: it needs " + std::to_string(least * 16) +
                             " bytes, the memory holds " + std::to_string(available * 16));
         return false;
     }

@@ -67,6 +67,10 @@ struct MachineConfig {
     StackMode stack_mode = StackMode::ms_dos;
     bool monochrome_display = false;
     bool coprocessor = false;
+    // DOS refuses an .EXE whose image and least memory (the header's) do not
+    // fit; a loader that does not, and gives it less, shows what the
+    // program's own start-up does with too little memory.
+    bool loader_checks_least_memory = true;
 };
 
 // BIOS key codes: scan code in the high byte, character in the low one.
