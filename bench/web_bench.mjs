@@ -9,7 +9,8 @@
 import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launchBrowser, readScreen, rowText, serveSite } from '../tests/web/browser.mjs';
+import { launchBrowser, readScreen, rowText, serveSite, startDiskPass, testFileExists }
+  from '../tests/web/browser.mjs';
 
 const [siteDir, workDir, loadsArgument] = process.argv.slice(2);
 const LOADS = Number(loadsArgument || 20);
@@ -51,28 +52,12 @@ async function bannerTime(browser, url) {
 
 async function diskPass(browser, url) {
   const page = await browser.newPage();
-  const waitFor = (text) => page.waitForFunction(
-    (t) => document.getElementById('screen').textContent.includes(t),
-    { polling: 'mutation', timeout: 60_000 }, text);
-  const fileThere = () => page.evaluate(async () => {
-    const root = await navigator.storage.getDirectory();
-    for await (const name of root.keys()) if (name === '$DEMO$$$.$$$') return true;
-    return false;
-  });
   await page.goto(url);
-  await waitFor('Q to quit program');
-  await page.keyboard.press('s');
-  await waitFor('(26 characters maximum):');
-  await page.keyboard.type('Headless chromium');
-  await page.keyboard.press('Enter');
-  await waitFor('or type Q to quit this program:');
-  await page.keyboard.press('c');
-  await waitFor('Run hard disk benchmarks using drive C?');
-  await page.keyboard.press('y');
+  await startDiskPass(page, 'Headless chromium');
   let first = 0;
   let last = 0;
   while (!(await page.$eval('#screen', (e) => e.textContent.includes('run the benchmark again')))) {
-    if (await fileThere()) {
+    if (await testFileExists(page)) {
       last = performance.now();
       first = first || last;
     }

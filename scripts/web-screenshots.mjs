@@ -5,7 +5,7 @@
 //   node scripts/web-screenshots.mjs SITE_DIR WORK_DIR OUT_DIR
 import { mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchBrowser, serveSite } from '../tests/web/browser.mjs';
+import { launchBrowser, serveSite, startDiskPass, waitForScreenText } from '../tests/web/browser.mjs';
 
 const [siteDir, workDir, outDir] = process.argv.slice(2);
 
@@ -17,9 +17,6 @@ async function main() {
   const browser = await launchBrowser(profile);
   try {
     const page = await browser.newPage();
-    const waitFor = (text) => page.waitForFunction(
-      (t) => document.getElementById('screen').textContent.includes(t),
-      { polling: 'mutation', timeout: 60_000 }, text);
     // The picture is of the page's content, without the empty space around.
     const shoot = async (name) => {
       const main = await page.$('main');
@@ -27,17 +24,10 @@ async function main() {
       console.log(join(outDir, name));
     };
     await page.goto(site.url);
-    await waitFor('Q to quit program');
+    await waitForScreenText(page, 'Q to quit program');
     await shoot('web-banner.png');
-    await page.keyboard.press('s');
-    await waitFor('(26 characters maximum):');
-    await page.keyboard.type('Headless chromium');
-    await page.keyboard.press('Enter');
-    await waitFor('or type Q to quit this program:');
-    await page.keyboard.press('c');
-    await waitFor('Run hard disk benchmarks using drive C?');
-    await page.keyboard.press('y');
-    await waitFor('run the benchmark again');
+    await startDiskPass(page, 'Headless chromium');
+    await waitForScreenText(page, 'run the benchmark again');
     await shoot('web-report.png');
   } finally {
     await browser.close();

@@ -83,3 +83,34 @@ export function rowText(rows, r) {
 export function status(page) {
   return page.$eval('#status', (element) => element.textContent);
 }
+
+export const TEST_FILE = '$DEMO$$$.$$$';
+
+// Waits until the screen shows text somewhere.
+export async function waitForScreenText(page, text, timeout = 60_000) {
+  await page.waitForFunction((t) => document.getElementById('screen').textContent.includes(t),
+                             { timeout, polling: 'mutation' }, text);
+}
+
+// Whether the test file is in the origin's storage.
+export function testFileExists(page) {
+  return page.evaluate(async (name) => {
+    const root = await navigator.storage.getDirectory();
+    for await (const entryName of root.keys()) if (entryName === name) return true;
+    return false;
+  }, TEST_FILE);
+}
+
+// From the first page to a disk pass on C, started: S, the name, Enter, C
+// and Y.
+export async function startDiskPass(page, name) {
+  await waitForScreenText(page, 'Q to quit program');
+  await page.keyboard.press('s');
+  await waitForScreenText(page, '(26 characters maximum):');
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
+  await waitForScreenText(page, 'or type Q to quit this program:');
+  await page.keyboard.press('c');
+  await waitForScreenText(page, 'Run hard disk benchmarks using drive C?');
+  await page.keyboard.press('y');
+}

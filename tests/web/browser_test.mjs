@@ -11,10 +11,10 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { CHROMIUM, launchBrowser, readScreen, rowText, serveSite } from './browser.mjs';
+import { CHROMIUM, launchBrowser, readScreen, rowText, serveSite, TEST_FILE, testFileExists,
+         waitForScreenText as waitForText } from './browser.mjs';
 
 const [siteDir, goldenPrint, workDir] = process.argv.slice(2);
-const TEST_FILE = '$DEMO$$$.$$$';
 const CASE_LIMIT_MS = 90_000;
 const STEP_LIMIT_MS = 20_000;
 
@@ -80,9 +80,8 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
-async function waitForScreenText(page, text) {
-  await page.waitForFunction((t) => document.getElementById('screen').textContent.includes(t),
-                             { timeout: STEP_LIMIT_MS, polling: 'mutation' }, text);
+function waitForScreenText(page, text) {
+  return waitForText(page, text, STEP_LIMIT_MS);
 }
 
 async function waitForExit(page) {
@@ -92,13 +91,6 @@ async function waitForExit(page) {
   return page.$eval('#status', (element) => element.textContent);
 }
 
-function testFileExists(page) {
-  return page.evaluate(async (name) => {
-    const root = await navigator.storage.getDirectory();
-    for await (const entryName of root.keys()) if (entryName === name) return true;
-    return false;
-  }, TEST_FILE);
-}
 
 async function press(page, key, modifier) {
   if (modifier) await page.keyboard.down(modifier);
