@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""The DOS build's compiler launcher: CMake runs it in front of each compile
+command, and it turns that command's object into 8086 code.
+
+- A C++ source: clang compiles it for the MSP430 target to assembly (the
+  command as CMake gave it, with -S for -c), msp430_to_8086.py translates
+  that, and GNU as assembles the result with `.arch i8086`.
+- A hand-written assembly source (.S): clang's preprocessor expands it (the
+  register homes of registers.h), and GNU as assembles it the same way.
+- An assembly file that the build wrote (.s): GNU as assembles it.
+
+The compiler's own dependency output (-MD -MF) is left as it is, so that
+CMake rebuilds what a header change touches.
+"""
+
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TRANSLATOR = os.path.join(HERE, "msp430_to_8086.py")
+sys.path.insert(0, HERE)
+from msp430_to_8086 import HEADER  # noqa: E402
+# GNU as: an i386 ELF object for lld, warnings as errors. Every file it
+# assembles starts with the translator's HEADER, and no file may change it.
+ASSEMBLE = ["as", "--32", "--fatal-warnings"]
+
+
+def run(command):
+    result = subprocess.run(command)
+    if result.returncode != 0:
+        sys.exit(result.returncode)
+
+
+def argument_after(args, flag):
+    return args[args.index(flag) + 1]
+
+
+def main(args):
+    if "-c" not in args or "-o" not in args:
+        # Not a compile: the link or a query, passed on.
+        run(args)
+        return
+    output = argument_after(args, "-o")
+    source = argument_after(args, "-c")
+    if source.endswith(".s"):
+        # Written by the build itself, for the 8086 already.
+        run(ASSEMBLE + ["-o", output, source])
+        return
+    if source.endswith(".S"):
+        expanded = output + ".i.s"
+        command = list(args)
+        command[command.index("-c")] = "-E"
+        command[command.index("-o") + 1] = expanded
+        run(command)
+        with open(expanded, encoding="utf-8") as f:
+            text = f.read()
+        if ".arch" in text:
+            sys.exit(f"{source}: the 8086 is the one processor here; no .arch of its own")
+        with open(expanded, "w", encoding="utf-8") as f:
+            f.write(HEADER + "\n" + text)
+        run(ASSEMBLE + ["-o", output, expanded])
+        return
+    msp430 = output + ".msp430.s"
+    translated = output + ".8086.s"
+    command = list(args)
+    command[command.index("-c")] = "-S"
+    command[command.index("-o") + 1] = msp430
+    run(command)
+    run([sys.executable, TRANSLATOR, msp430, "-o", translated])
+    run(ASSEMBLE + ["-o", output, translated])
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

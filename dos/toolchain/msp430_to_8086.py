@@ -1,0 +1,934 @@
+#!/usr/bin/env python3
+"""Translates the MSP430 assembly that clang writes into 8086 assembly.
+
+The DOS executable is C++ compiled for clang's MSP430 target, whose data
+model is the DOS small model (16-bit int and pointers), and then turned
+into 8086 code here, one instruction at a time, for GNU as with `.code16`
+and `.arch i8086`. Each of the target's registers R4-R15 has one home for
+the whole program (registers.h beside this file): an 8086 register or a
+word of memory. AX and BP are the translator's own: AX carries a value
+between two memory operands and bytes through AL; BP reaches memory through
+a home that cannot address it, or mirrors SP for the frame's slots. What BP
+holds is followed from block to block, so that a loop does not reload it.
+
+The flags are the one real difference between the machines. The MSP430
+reads them only inside the basic block that set them, so the translator
+follows, instruction by instruction, how the 8086's flags stand for the
+MSP430's: after a subtraction the 8086's carry is a borrow where the
+MSP430's means none; after an AND or XOR the MSP430's carry is "not zero".
+A jump on the carry is chosen by that state. An instruction whose 8086 form
+would change flags that the MSP430 keeps saves them where a later reader
+needs them.
+
+Every form (mnemonic and operand modes) that the translator accepts is in
+FORMS; anything else stops the translation with the file and line. The
+tests run each form's translated code against the host's answer.
+
+Usage:
+  msp430_to_8086.py INPUT.s -o OUTPUT.s [--forms-used FILE]
+  msp430_to_8086.py --homes -o OUTPUT.s     (the memory homes' storage)
+  msp430_to_8086.py --forms                 (the accepted forms)
+"""
+
+import argparse
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REGISTERS_H = os.path.join(HERE, "registers.h")
+
+BASE_REGISTERS = ("bx", "si", "di", "bp")
+BYTE_HALVES = {"ax": ("al", "ah"), "bx": ("bl", "bh"), "cx": ("cl", "ch"), "dx": ("dl", "dh")}
+SP, SR = 1, 2
+# What every 8086 assembly file of the build starts with: 16-bit code, and
+# GNU as refusing any instruction that the 8086 lacks.
+HEADER = "\t.code16\n\t.arch i8086"
+
+# Every form the translator accepts: the mnemonic (.b for bytes) and the
+# modes of its operands. R a register, SP the stack pointer, SR the status
+# register, I immediate, M absolute (&address), X indexed x(Rn), XS indexed
+# on the stack pointer, A autoincrement @Rn+, L a label.
+FORMS = frozenset(
+    form.strip()
+    for form in """
+    add I,R | add I,SP | add M,R | add R,R | add R,X | add X,R | add XS,R
+    add.b I,R | add.b X,R | add.b XS,R
+    and I,R | and R,R | and R,X | and XS,R | and.b I,R
+    bic R,R | bic SR,R | bic.b R,R
+    bis I,R | bis I,X | bis R,R | bis X,R | bis XS,R | bis.b I,R
+    bit I,R | bit I,XS | bit.b I,X | bit.b I,XS
+    br I | br X | call I | call R
+    clr M | clr R | clr X | clr XS | clr.b M | clr.b R | clr.b X | clr.b XS | clrc
+    cmp I,M | cmp I,R | cmp I,XS | cmp M,R | cmp R,R | cmp R,X | cmp X,R | cmp XS,R
+    cmp.b I,M | cmp.b I,R | cmp.b I,X | cmp.b I,XS | cmp.b R,R | cmp.b R,X
+    inc M | inc R | inc X | inc.b R | incd R | inv R
+    jeq L | jge L | jhs L | jl L | jlo L | jmp L | jne L
+    mov A,R | mov I,M | mov I,R | mov I,X | mov I,XS | mov M,M | mov M,R | mov R,M
+    mov R,R | mov R,X | mov R,XS | mov SP,R | mov SR,R | mov SR,XS | mov X,R | mov X,X
+    mov XS,M | mov XS,R | mov XS,X | mov XS,XS
+    mov.b A,R | mov.b I,M | mov.b I,R | mov.b I,X | mov.b I,XS | mov.b M,R | mov.b R,M
+    mov.b R,R | mov.b R,X | mov.b R,XS | mov.b X,R | mov.b X,X | mov.b X,XS | mov.b XS,R
+    pop R | push R | ret | rra R | rrc R
+    sub I,SP | sub R,R | sub XS,R | sub.b I,R | sub.b R,R
+    swpb R | sxt R | tst M | tst R | tst.b M | tst.b R | tst.b X | tst.b XS
+    xor I,R | xor M,R | xor R,R
+    """.replace("\n", "|").split("|")
+    if form.strip()
+)
+
+# The flags each instruction sets (all four, the carry alone, or none) and
+# the conditional jumps with the flags they read.
+SETS_ALL = {"add", "sub", "cmp", "and", "bit", "xor", "rra", "rrc", "sxt", "tst",
+            "inc", "incd", "dec", "decd", "inv", "rla"}
+SETS_CARRY = {"clrc", "setc"}
+JUMP_READS = {"jeq": "Z", "jne": "Z", "jhs": "C", "jlo": "C", "jge": "NV", "jl": "NV", "jn": "N"}
+JUMP_ALIASES = {"jz": "jeq", "jnz": "jne", "jc": "jhs", "jnc": "jlo"}
+ALU = {"add": "add", "sub": "sub", "cmp": "cmp", "and": "and", "bit": "test", "xor": "xor",
+       "bis": "or", "bic": "and"}
+# One-operand forms that are two-operand ones with a constant.
+WITH_CONSTANT = {"inc": ("add", "1"), "incd": ("add", "2"), "dec": ("sub", "1"),
+                 "decd": ("sub", "2"), "inv": ("xor", "-1")}
+DROPPED_DIRECTIVES = (".addrsig", ".addrsig_sym")
+PASSED_DIRECTIVES = (".text", ".data", ".bss", ".section", ".globl", ".weak", ".p2align",
+                     ".type", ".size", ".short", ".long", ".quad", ".byte", ".zero",
+                     ".ascii", ".asciz", ".file", ".ident", ".local", ".comm", ".set")
+
+# How the 8086's carry stands for the MSP430's after the last flag setter:
+# the same, the inverse (a borrow), "not zero" (the MSP430 sets C = !Z after
+# AND, BIT, XOR and SXT), or known clear (after CLRC).
+DIRECT, INVERTED, NOT_ZERO, CLEAR = "direct", "inverted", "not zero", "clear"
+
+
+class TranslationError(Exception):
+    pass
+
+
+def read_homes(path=REGISTERS_H):
+    homes = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"#define R(\d+)_HOME\s+(\S+)", line)
+            if m:
+                homes[int(m.group(1))] = m.group(2)
+    if sorted(homes) != list(range(4, 16)):
+        raise TranslationError(f"{path}: a home for each of R4-R15 is needed")
+    return homes
+
+
+HOMES = read_homes()
+
+
+def home_register(n):
+    """The 8086 register that is Rn's home, or None for a memory home."""
+    home = HOMES[n]
+    return home[1:] if home.startswith("%") else None
+
+
+# ---------------------------------------------------------------- parsing
+
+def strip_comment(line):
+    out, quoted, escaped = [], False, False
+    for ch in line:
+        if quoted:
+            if escaped:
+                escaped = False
+            elif ch == "\\":
+                escaped = True
+            elif ch == '"':
+                quoted = False
+        elif ch == ";":
+            break
+        elif ch == '"':
+            quoted = True
+        out.append(ch)
+    return "".join(out).strip()
+
+
+def split_operands(text):
+    parts, depth, current = [], 0, ""
+    for ch in text:
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        if ch == "," and depth == 0:
+            parts.append(current.strip())
+            current = ""
+        else:
+            current += ch
+    if current.strip():
+        parts.append(current.strip())
+    return parts
+
+
+class Operand:
+    """An MSP430 operand: mode (as in FORMS), register number, expression."""
+
+    def __init__(self, text):
+        self.text = text
+        self.reg = None
+        self.expr = None
+        if m := re.fullmatch(r"r(\d+)", text):
+            self.reg = int(m.group(1))
+            self.mode = {SP: "SP", SR: "SR"}.get(self.reg, "R")
+        elif text.startswith("#"):
+            self.mode, self.expr = "I", text[1:]
+        elif text.startswith("&"):
+            self.mode, self.expr = "M", text[1:]
+        elif m := re.fullmatch(r"@r(\d+)\+", text):
+            self.mode, self.reg, self.expr = "A", int(m.group(1)), "0"
+        elif m := re.fullmatch(r"@r(\d+)", text):
+            self.mode, self.reg, self.expr = "X", int(m.group(1)), "0"
+        elif m := re.fullmatch(r"(.+)\(r(\d+)\)", text):
+            self.expr, self.reg = m.group(1), int(m.group(2))
+            self.mode = "XS" if self.reg == SP else "X"
+        else:
+            self.mode, self.expr = "L", text
+        if self.reg is not None and self.reg in (0, 3) or (
+                self.mode in ("X", "A") and self.reg == SR):
+            raise TranslationError(f"operand {text}: register r{self.reg} as such is not handled")
+
+    def is_register(self):
+        return self.mode == "R"
+
+
+class Instruction:
+    def __init__(self, mnemonic, operands, line):
+        self.line = line
+        self.byte = mnemonic.endswith(".b")
+        base = mnemonic[:-2] if mnemonic.endswith((".b", ".w")) else mnemonic
+        self.op = JUMP_ALIASES.get(base, base)
+        self.operands = [Operand(o) for o in operands]
+        self.form = (self.op + (".b" if self.byte else "") + " " +
+                     ",".join(o.mode for o in self.operands)).strip()
+        # Filled by the block analysis.
+        self.live_after = set()
+        self.as_shift = False  # an RRC after CLRC: a logical shift
+        self.dead = False      # a CLRC that such a shift makes needless
+
+    def reads(self):
+        if self.op in JUMP_READS:
+            return set(JUMP_READS[self.op])
+        if self.op == "rrc" and not self.as_shift:
+            return {"C"}
+        if any(o.mode == "SR" for o in self.operands):
+            return {"C", "Z", "N", "V"}
+        return set()
+
+    def writes(self):
+        if self.op in SETS_ALL:
+            return {"C", "Z", "N", "V"}
+        if self.op in SETS_CARRY:
+            return {"C"}
+        return set()
+
+    def ends_block(self):
+        return self.op in JUMP_READS or self.op in ("jmp", "br", "ret")
+
+
+# ---------------------------------------------------------------- 8086 operands
+
+class Loc:
+    """A translated operand: an 8086 register, memory, or an immediate."""
+
+    def __init__(self, kind, text, reg=None, home=None):
+        self.kind = kind      # "reg", "mem" or "imm"
+        self.text = text      # as a word operand
+        self.reg = reg        # the 8086 register, for "reg"
+        self.home = home      # the MSP430 register whose home this is
+
+    def byte(self):
+        """As a byte operand, or None where the register has no byte half."""
+        if self.kind == "reg":
+            halves = BYTE_HALVES.get(self.reg)
+            return "%" + halves[0] if halves else None
+        return self.text
+
+    def high_byte(self):
+        if self.kind == "reg":
+            return "%" + BYTE_HALVES[self.reg][1]
+        return self.text + "+1"
+
+
+AX = Loc("reg", "%ax", reg="ax")
+
+
+def home_loc(n):
+    if n == SP:
+        return Loc("reg", "%sp", reg="sp", home=SP)
+    reg = home_register(n)
+    if reg:
+        return Loc("reg", "%" + reg, reg=reg, home=n)
+    return Loc("mem", HOMES[n], home=n)
+
+
+class Emitter:
+    """Emits one block's 8086 code and follows what BP holds and how the
+    flags stand."""
+
+    def __init__(self, bp):
+        self.lines = []
+        self.bp = bp           # None, SP (BP = SP), or n (BP = Rn)
+        self.carry = None
+        self.overflow_valid = False
+        self.sign_zero_valid = False
+
+    def emit(self, text):
+        self.lines.append("\t" + text)
+
+    # What BP must hold to reach this operand, if anything.
+    @staticmethod
+    def bp_need(op):
+        if op.mode in ("X", "XS", "A"):
+            if op.reg == SP:
+                return SP
+            if home_register(op.reg) not in BASE_REGISTERS:
+                return op.reg
+        return None
+
+    def base(self, n):
+        """The register to address through Rn with, loading BP if need be."""
+        if n != SP and home_register(n) in BASE_REGISTERS:
+            return home_register(n)
+        if self.bp != n:
+            self.emit(f"movw {'%sp' if n == SP else HOMES[n]}, %bp")
+            self.bp = n
+        return "bp"
+
+    def loc(self, op):
+        if op.mode in ("R", "SP"):
+            return home_loc(op.reg)
+        if op.mode == "I":
+            return Loc("imm", "$" + op.expr)
+        if op.mode == "M":
+            return Loc("mem", op.expr)
+        if op.mode in ("X", "XS", "A"):
+            base = self.base(op.reg)
+            disp = "" if op.expr == "0" else op.expr
+            return Loc("mem", f"{disp}(%{base})")
+        raise TranslationError(f"operand {op.text} cannot be translated here")
+
+    def wrote(self, n):
+        """Rn (or SP) has a new value: BP no longer mirrors it."""
+        if self.bp == n:
+            self.bp = None
+
+    def source_and_destination(self, src, dst, byte):
+        """The two operands, with the source moved into AX (or AL) where the
+        8086 cannot take both as they are."""
+        s = self.source(src)
+        need = self.bp_need(dst)
+        if s.kind == "mem" and "%bp" in s.text and need is not None and need != self.bp:
+            s = self.into_ax(s, byte)
+        d = self.loc(dst)
+        if s.kind == "mem" and d.kind == "mem":
+            s = self.into_ax(s, byte)
+        return s, d
+
+    def source(self, op):
+        if op.mode == "SR":
+            self.status_into_ax()
+            return AX
+        return self.loc(op)
+
+    def into_ax(self, s, byte):
+        if byte:
+            self.emit(f"movb {s.byte()}, %al")
+        else:
+            self.emit(f"movw {s.text}, %ax")
+        return AX
+
+    # The MSP430's status register (C bit 0, Z bit 1, N bit 2, V bit 8) as
+    # the flags stand now, into AX; the flags themselves are kept.
+    def status_into_ax(self):
+        if self.carry is None or not self.sign_zero_valid:
+            raise TranslationError("the status register is read with no flags set before")
+        carry_set_jump = {DIRECT: "jnc", CLEAR: "jnc", INVERTED: "jc", NOT_ZERO: "jz"}[self.carry]
+        tests = [("jnz", "$2"), (carry_set_jump, "$1"), ("jns", "$4")]
+        if self.overflow_valid:
+            tests.append(("jno", "$0x100"))
+        self.emit("pushf")
+        self.emit("movw $0, %ax")
+        for skip, bit in tests:
+            self.emit(f"{skip} 1f")
+            self.emit(f"orw {bit}, %ax")
+            self.emit("1:\tpopf")
+            self.emit("pushf")
+        self.lines.pop()  # the last pushf
+
+    def set_flags(self, carry, overflow_valid=True, sign_zero_valid=True):
+        self.carry = carry
+        self.overflow_valid = overflow_valid
+        self.sign_zero_valid = sign_zero_valid
+
+    def lose_flags(self):
+        self.set_flags(None, False, False)
+
+
+# ---------------------------------------------------------------- instructions
+
+def flags_live(ins):
+    return bool(ins.live_after)
+
+
+def keeping_flags(e, ins, body):
+    """Runs body, saving the flags around it when a later reader needs them."""
+    if flags_live(ins):
+        e.emit("pushf")
+        body()
+        e.emit("popf")
+    else:
+        body()
+
+
+def translate_mov(e, ins):
+    src, dst = ins.operands
+    if ins.byte:
+        return translate_byte(e, ins, "mov", src, dst)
+    s, d = e.source_and_destination(src, dst, False)
+    e.emit(f"movw {s.text}, {d.text}")
+    finish_autoincrement(e, ins, src)
+    if dst.is_register():
+        e.wrote(dst.reg)
+
+
+def finish_autoincrement(e, ins, src):
+    if src.mode != "A":
+        return
+    n = src.reg
+    step = 1 if ins.byte else 2
+    if ins.operands[1].is_register() and ins.operands[1].reg == n:
+        raise TranslationError("an autoincrement into its own register is not handled")
+    reg = home_register(n)
+    if reg in BASE_REGISTERS:
+        e.emit(f"lea {step}(%{reg}), %{reg}")
+        return
+    # BP holds Rn: step it and put it back home, without touching the flags.
+    e.base(n)
+    e.emit(f"lea {step}(%bp), %bp")
+    e.emit(f"movw %bp, {HOMES[n]}")
+
+
+def translate_byte(e, ins, op, src, dst):
+    """A byte operation: the MSP430 clears the high byte of a register it
+    writes a byte to."""
+    writes = op not in ("cmp", "bit")
+    if op == "mov" and dst.is_register():
+        return move_byte_into_register(e, ins, src, dst)
+    s = e.source(src)
+    if s.kind != "imm" and s.byte() is None:
+        s = e.into_ax(Loc("reg", s.text, reg=s.reg), False) if s.kind == "reg" else s
+    need = e.bp_need(dst)
+    if s.kind == "mem" and "%bp" in s.text and need is not None and need != e.bp:
+        s = e.into_ax(s, True)
+    d = e.loc(dst)
+    via_ax = d.kind == "reg" and d.byte() is None
+    if via_ax:
+        if s is AX:
+            raise TranslationError("a byte operation between two registers without byte halves")
+        if op != "mov":
+            e.emit(f"movw {d.text}, %ax")
+        target = AX
+    else:
+        target = d
+    if s.kind == "mem" and target.kind == "mem":
+        s = e.into_ax(s, True)
+    s_text = s.byte() if s.kind != "imm" else s.text
+    if op == "mov":
+        e.emit(f"movb {s_text}, {target.byte()}")
+    elif op == "bic":
+        bic(e, ins, s, s_text, target.byte(), "b")
+    else:
+        body = lambda: e.emit(f"{ALU[op]}b {s_text}, {target.byte()}")
+        keeping_flags(e, ins, body) if op == "bis" else body()
+    if writes and dst.is_register():
+        e.emit(f"movb $0, {target.high_byte()}")
+        if via_ax:
+            e.emit(f"movw %ax, {d.text}")
+        e.wrote(dst.reg)
+    finish_autoincrement(e, ins, src)
+    if op in ALU and op not in ("bis", "bic"):
+        set_alu_flags(e, op)
+
+
+def move_byte_into_register(e, ins, src, dst):
+    """A byte into a register: the byte, zero-extended."""
+    s = e.source(src)
+    d = home_loc(dst.reg)
+    s_text = s.text if s.kind == "imm" else s.byte()
+    if d.kind == "reg" and d.byte() is not None and s_text is not None:
+        e.emit(f"movb {s_text}, {d.byte()}")
+        e.emit(f"movb $0, {d.high_byte()}")
+    else:
+        if s_text is None:
+            e.emit(f"movw {s.text}, %ax")
+        else:
+            e.emit(f"movb {s_text}, %al")
+        e.emit("movb $0, %ah")
+        e.emit(f"movw %ax, {d.text}")
+    finish_autoincrement(e, ins, src)
+    e.wrote(dst.reg)
+
+
+def bic(e, ins, s, s_text, d_text, size):
+    """d &= ~s, which leaves the flags alone on the MSP430."""
+    def body():
+        if s.kind == "imm":
+            e.emit(f"and{size} $~({s_text[1:]}), {d_text}")
+        else:
+            if s is not AX:
+                e.emit(f"mov{size} {s_text}, %{'al' if size == 'b' else 'ax'}")
+            e.emit(f"not{size} %{'al' if size == 'b' else 'ax'}")
+            e.emit(f"and{size} %{'al' if size == 'b' else 'ax'}, {d_text}")
+    if size == "b" and s.kind != "imm" and "%al" in d_text:
+        raise TranslationError("a byte BIC into a register without a byte half")
+    keeping_flags(e, ins, body)
+
+
+def set_alu_flags(e, op):
+    if op in ("sub", "cmp"):
+        e.set_flags(INVERTED)
+    elif op == "add":
+        e.set_flags(DIRECT)
+    elif op in ("and", "bit"):
+        e.set_flags(NOT_ZERO)
+    elif op == "xor":
+        # The MSP430 sets V when both operands are negative; the 8086 never.
+        e.set_flags(NOT_ZERO, overflow_valid=False)
+
+
+def translate_alu(e, ins, op=None, src=None, dst=None):
+    op = op or ins.op
+    if src is None:
+        src, dst = ins.operands
+    if ins.byte:
+        return translate_byte(e, ins, op, src, dst)
+    s, d = e.source_and_destination(src, dst, False)
+    if op == "bic":
+        bic(e, ins, s, s.text, d.text, "w")
+    elif op == "bis":
+        keeping_flags(e, ins, lambda: e.emit(f"orw {s.text}, {d.text}"))
+    elif op in ("add", "sub") and s.text in ("$1", "$-1") and "C" not in ins.live_after:
+        # INC and DEC leave the carry alone, which no one reads here.
+        step = "inc" if (op == "add") == (s.text == "$1") else "dec"
+        e.emit(f"{step}w {d.text}")
+    else:
+        e.emit(f"{ALU[op]}w {s.text}, {d.text}")
+    if op not in ("cmp", "bit") and dst.mode in ("R", "SP"):
+        e.wrote(dst.reg)
+    if op not in ("bis", "bic"):
+        set_alu_flags(e, op)
+
+
+def translate_one_operand(e, ins):
+    op = ins.op
+    (dst,) = ins.operands
+    if op in WITH_CONSTANT:
+        alu, value = WITH_CONSTANT[op]
+        constant = Operand("#" + value)
+        if op == "inv" and not flags_live(ins) and not ins.byte:
+            d = e.loc(dst)
+            e.emit(f"notw {d.text}")
+            e.wrote(dst.reg)
+            e.lose_flags()
+            return
+        return translate_alu(e, ins, alu, constant, dst)
+    if op == "clr":
+        return translate_mov(e, Instruction("mov" + (".b" if ins.byte else ""),
+                                            ["#0", dst.text], ins.line))
+    if op == "tst":
+        d = e.loc(dst)
+        size = "b" if ins.byte else "w"
+        text = d.byte() if ins.byte else d.text
+        if d.kind == "reg" and text:
+            e.emit(f"test{size} {text}, {text}")
+        elif d.kind == "reg":
+            e.emit(f"movw {d.text}, %ax")
+            e.emit("testb %al, %al")
+        else:
+            e.emit(f"cmp{size} $0, {text}")
+        # The MSP430's TST is CMP #0: its carry is always set, the 8086's
+        # borrow always clear.
+        e.set_flags(INVERTED)
+        return
+    if op in ("rra", "rla"):
+        d = e.loc(dst)
+        e.emit(f"{'sarw' if op == 'rra' else 'shlw'} $1, {d.text}")
+        e.wrote(dst.reg)
+        e.set_flags(DIRECT)
+        return
+    if op == "rrc":
+        return translate_rrc(e, ins, dst)
+    if op == "swpb":
+        d = e.loc(dst)
+        if d.kind == "reg" and d.reg in BYTE_HALVES:
+            low, high = BYTE_HALVES[d.reg]
+            e.emit(f"xchgb %{high}, %{low}")
+        else:
+            e.emit(f"movw {d.text}, %ax")
+            e.emit("xchgb %ah, %al")
+            e.emit(f"movw %ax, {d.text}")
+        e.wrote(dst.reg)
+        return
+    if op == "sxt":
+        d = e.loc(dst)
+        e.emit(f"movw {d.text}, %ax" if d.byte() is None else f"movb {d.byte()}, %al")
+        e.emit("cbw")
+        if flags_live(ins):
+            e.emit("testw %ax, %ax")
+        e.emit(f"movw %ax, {d.text}")
+        e.wrote(dst.reg)
+        e.set_flags(NOT_ZERO)
+        return
+    if op == "push":
+        s = e.loc(dst)
+        if s.kind == "imm":
+            e.emit(f"movw {s.text}, %ax")
+            s = AX
+        e.emit(f"pushw {s.text}")
+        e.wrote(SP)
+        return
+    if op == "pop":
+        d = e.loc(dst)
+        e.emit(f"popw {d.text}")
+        e.wrote(SP)
+        e.wrote(dst.reg)
+        return
+    raise TranslationError(f"{op} is not handled")
+
+
+def translate_rrc(e, ins, dst):
+    d = e.loc(dst)
+    if ins.as_shift:
+        e.emit(f"shrw $1, {d.text}")
+        e.wrote(dst.reg)
+        # V after RRC is not the 8086's.
+        e.set_flags(DIRECT, overflow_valid=False)
+        return
+    if e.carry == INVERTED:
+        e.emit("cmc")
+    elif e.carry not in (DIRECT, CLEAR):
+        raise TranslationError("RRC of a carry that is not known here")
+    e.emit(f"rcrw $1, {d.text}")
+    e.wrote(dst.reg)
+    if ins.live_after & {"Z", "N"}:
+        if "C" in ins.live_after:
+            raise TranslationError("RRC whose carry and sign or zero are both read")
+        e.emit(f"testw {d.text}, {d.text}" if d.kind == "reg" else f"cmpw $0, {d.text}")
+        e.set_flags(None, overflow_valid=False)
+        return
+    e.set_flags(DIRECT, overflow_valid=False, sign_zero_valid=False)
+
+
+def translate_jump(e, ins):
+    (target,) = ins.operands
+    label = target.expr
+    op = ins.op
+    if op == "jmp":
+        e.emit(f"jmp {label}")
+        return
+    needs = JUMP_READS[op]
+    if e.carry is None and not (needs == "Z" and e.sign_zero_valid):
+        raise TranslationError(f"{op} with no flags set before it in its block")
+    if ("N" in needs or "Z" in needs) and not e.sign_zero_valid:
+        raise TranslationError(f"{op} after a flag setter that leaves N and Z undefined")
+    if "V" in needs and not e.overflow_valid:
+        raise TranslationError(f"{op} reads an overflow flag the 8086 does not match here")
+    if op in ("jhs", "jlo"):
+        taken_when_set = op == "jhs"
+        x86 = {DIRECT: ("jc", "jnc"), CLEAR: ("jc", "jnc"), INVERTED: ("jnc", "jc"),
+               NOT_ZERO: ("jnz", "jz")}[e.carry]
+        e.emit(f"{x86[0] if taken_when_set else x86[1]} {label}")
+        return
+    e.emit(f"{ {'jeq': 'je', 'jne': 'jne', 'jge': 'jge', 'jl': 'jl', 'jn': 'js'}[op]} {label}")
+
+
+def translate_call(e, ins):
+    (target,) = ins.operands
+    if target.mode == "I":
+        e.emit(f"call {target.expr}")
+    else:
+        e.emit(f"call *{e.loc(target).text}")
+    # The callee may change BP, the caller-saved homes and the flags.
+    e.bp = None
+    e.lose_flags()
+
+
+def translate_branch(e, ins):
+    (target,) = ins.operands
+    if target.mode == "I":
+        e.emit(f"jmp {target.expr}")
+    else:
+        e.emit(f"jmp *{e.loc(target).text}")
+
+
+def translate(e, ins):
+    if ins.form not in FORMS:
+        raise TranslationError(f"the form '{ins.form}' is not handled")
+    op = ins.op
+    if ins.dead:
+        return
+    if op == "mov":
+        translate_mov(e, ins)
+    elif op in ALU:
+        translate_alu(e, ins)
+    elif op in JUMP_READS or op == "jmp":
+        translate_jump(e, ins)
+    elif op == "call":
+        translate_call(e, ins)
+    elif op == "br":
+        translate_branch(e, ins)
+    elif op == "ret":
+        e.emit("ret")
+    elif op == "clrc":
+        e.emit("clc")
+        e.set_flags(CLEAR, overflow_valid=e.overflow_valid, sign_zero_valid=e.sign_zero_valid)
+    elif op == "setc":
+        e.emit("stc")
+        e.set_flags(DIRECT, overflow_valid=e.overflow_valid, sign_zero_valid=e.sign_zero_valid)
+    else:
+        translate_one_operand(e, ins)
+
+
+# ---------------------------------------------------------------- blocks
+
+class Block:
+    def __init__(self, pinned):
+        self.items = []        # ("line", text) or ("ins", Instruction)
+        self.labels = []
+        self.pinned = pinned   # reached from outside: BP unknown on entry
+        self.end = None        # the jump, branch or return that ends it
+        self.falls_through = True
+        self.successors = []
+
+    def instructions(self):
+        return [item for kind, item in self.items if kind == "ins"]
+
+
+def analyse_flags(block, path):
+    """Which flags each instruction's later readers need, and CLRC-RRC pairs
+    that are a logical shift."""
+    ins_list = block.instructions()
+    pending_clrc = None
+    for ins in ins_list:
+        if ins.op == "clrc":
+            pending_clrc = ins
+        elif ins.op == "rrc" and pending_clrc is not None:
+            ins.as_shift = True
+            pending_clrc.dead = True
+            pending_clrc = None
+        elif ins.reads() or ins.writes() or ins.op == "call":
+            pending_clrc = None
+    live = set()
+    for ins in reversed(ins_list):
+        ins.live_after = set(live)
+        if ins.op == "call":
+            if live:
+                raise TranslationError(f"{path}:{ins.line}: flags read after a call")
+            continue
+        live -= ins.writes()
+        live |= ins.reads()
+    if live:
+        line = ins_list[0].line if ins_list else 0
+        raise TranslationError(f"{path}:{line}: flags read before any instruction sets them")
+
+
+def translate_block(block, bp_in, path):
+    e = Emitter(bp_in)
+    for kind, item in block.items:
+        if kind == "line":
+            e.lines.append(item)
+            continue
+        try:
+            translate(e, item)
+        except TranslationError as err:
+            raise TranslationError(f"{path}:{item.line}: {err}") from None
+    return e.lines, e.bp
+
+
+def build_blocks(statements):
+    """Basic blocks: a label starts one, a jump, branch or return ends one,
+    and a section directive starts one that nothing falls into."""
+    blocks = [Block(pinned=True)]
+    label_block = {}
+    for kind, value, _ in statements:
+        block = blocks[-1]
+        if kind == "label":
+            if block.instructions():
+                block = Block(pinned=False)
+                blocks.append(block)
+            block.pinned = block.pinned or not value.startswith(".L")
+            block.labels.append(value)
+            label_block[value] = block
+            block.items.append(("line", value + ":"))
+        elif kind == "section":
+            block.falls_through = False
+            block = Block(pinned=True)
+            blocks.append(block)
+            block.items.append(("line", value))
+        elif kind == "line":
+            block.items.append(("line", value))
+        else:
+            block.items.append(("ins", value))
+            if value.ends_block():
+                block.end = value
+                block.falls_through = value.op not in ("jmp", "br", "ret")
+                blocks.append(Block(pinned=False))
+    return blocks, label_block
+
+
+def link_blocks(blocks, label_block, referenced):
+    for b in blocks:
+        if any(label in referenced for label in b.labels):
+            b.pinned = True
+    for i, b in enumerate(blocks):
+        end = b.end
+        if end is not None and end.operands and end.operands[0].mode in ("L", "I"):
+            target = label_block.get(end.operands[0].expr)
+            if target is not None:
+                b.successors.append(target)
+        if b.falls_through and i + 1 < len(blocks):
+            b.successors.append(blocks[i + 1])
+
+
+UNSET = object()
+
+
+def solve_bp(blocks, path):
+    """What BP holds on entry to each block: the same on every way in, or
+    nothing known."""
+    preds = {id(b): [] for b in blocks}
+    for b in blocks:
+        for s in b.successors:
+            preds[id(s)].append(b)
+    bp_in = {id(b): (None if b.pinned or not preds[id(b)] else UNSET) for b in blocks}
+    bp_out = {}
+    for _ in range(50):
+        changed = False
+        for b in blocks:
+            if not b.pinned and preds[id(b)]:
+                outs = [bp_out.get(id(p), UNSET) for p in preds[id(b)]]
+                known = [o for o in outs if o is not UNSET]
+                value = UNSET if not known else (known[0] if all(o == known[0] for o in known)
+                                                 else None)
+                if value != bp_in[id(b)]:
+                    bp_in[id(b)] = value
+                    changed = True
+            start = None if bp_in[id(b)] is UNSET else bp_in[id(b)]
+            _, out = translate_block(b, start, path)
+            if bp_out.get(id(b), UNSET) != out:
+                bp_out[id(b)] = out
+                changed = True
+        if not changed:
+            break
+    else:
+        raise TranslationError(f"{path}: what BP holds does not settle")
+    return {k: (None if v is UNSET else v) for k, v in bp_in.items()}
+
+
+def parse(text, path):
+    """The statements of a file: labels, instructions, and lines passed on."""
+    statements = []
+    skipping_section = False
+    for number, raw in enumerate(text.splitlines(), 1):
+        line = strip_comment(raw)
+        if not line:
+            continue
+        while (m := re.match(r"([A-Za-z_.$][\w.$]*):(.*)", line)):
+            if not skipping_section:
+                statements.append(("label", m.group(1), number))
+            line = m.group(2).strip()
+        if not line:
+            continue
+        word = line.split(None, 1)[0]
+        if word.startswith("."):
+            if word in (".section", ".text", ".data", ".bss"):
+                skipping_section = "@llvm_linker_options" in line
+                if not skipping_section:
+                    statements.append(("section", "\t" + line, number))
+                continue
+            if skipping_section or word in DROPPED_DIRECTIVES:
+                continue
+            if word not in PASSED_DIRECTIVES:
+                raise TranslationError(f"{path}:{number}: the directive {word} is not handled")
+            statements.append(("line", "\t" + line, number))
+            continue
+        parts = line.split(None, 1)
+        operands = split_operands(parts[1]) if len(parts) > 1 else []
+        try:
+            statements.append(("ins", Instruction(parts[0], operands, number), number))
+        except TranslationError as err:
+            raise TranslationError(f"{path}:{number}: {err}") from None
+    return statements
+
+
+def referenced_labels(statements):
+    """Local labels whose address is taken (jump tables, immediates): they
+    are reached from places that the blocks do not show."""
+    refs = set()
+    for kind, value, _ in statements:
+        if kind == "line":
+            refs.update(re.findall(r"\.L[\w.$]+", value))
+        elif kind == "ins" and value.op not in JUMP_READS and value.op != "jmp":
+            for o in value.operands:
+                refs.update(re.findall(r"\.L[\w.$]+", o.text))
+    return refs
+
+
+def translate_file(text, path):
+    statements = parse(text, path)
+    blocks, label_block = build_blocks(statements)
+    link_blocks(blocks, label_block, referenced_labels(statements))
+    for b in blocks:
+        analyse_flags(b, path)
+    bp_in = solve_bp(blocks, path)
+    out = [HEADER]
+    forms = set()
+    for b in blocks:
+        lines, _ = translate_block(b, bp_in[id(b)], path)
+        out.extend(lines)
+        forms.update(i.form for i in b.instructions())
+    return "\n".join(out) + "\n", forms
+
+
+def homes_source():
+    lines = ["\t.code16", "\t.section .bss.msp430_homes,\"aw\",@nobits", "\t.p2align 1"]
+    for n in sorted(HOMES):
+        if not home_register(n):
+            lines += [f"\t.globl {HOMES[n]}", f"{HOMES[n]}:", "\t.zero 2"]
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("input", nargs="?")
+    parser.add_argument("-o", "--output")
+    parser.add_argument("--forms-used", help="write the forms that the input uses here")
+    parser.add_argument("--homes", action="store_true", help="write the memory homes' storage")
+    parser.add_argument("--forms", action="store_true", help="print the accepted forms")
+    args = parser.parse_args()
+    if args.forms:
+        print("\n".join(sorted(FORMS)))
+        return 0
+    try:
+        if args.homes:
+            result, forms = homes_source(), set()
+        else:
+            if not args.input or not args.output:
+                parser.error("an input and an output are needed")
+            with open(args.input, encoding="utf-8") as f:
+                result, forms = translate_file(f.read(), args.input)
+    except TranslationError as err:
+        print(f"msp430_to_8086: {err}", file=sys.stderr)
+        return 1
+    with open(args.output, "w", encoding="utf-8") as f:
+        f.write(result)
+    if args.forms_used:
+        with open(args.forms_used, "w", encoding="utf-8") as f:
+            f.write("".join(form + "\n" for form in sorted(forms)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
