@@ -52,7 +52,7 @@ HEADER = "\t.code16\n\t.arch i8086"
 FORMS = frozenset(
     form.strip()
     for form in """
-    add I,R | add I,SP | add M,R | add R,R | add R,X | add X,R | add XS,R
+    add A,R | add I,M | add I,R | add I,SP | add M,R | add R,R | add R,X | add X,R | add XS,R
     add.b I,R | add.b X,R | add.b XS,R
     and I,R | and R,R | and R,X | and XS,R | and.b I,R
     bic R,R | bic SR,R | bic.b R,R
@@ -62,17 +62,18 @@ FORMS = frozenset(
     clr M | clr R | clr X | clr XS | clr.b M | clr.b R | clr.b X | clr.b XS | clrc
     cmp I,M | cmp I,R | cmp I,XS | cmp M,R | cmp R,R | cmp R,X | cmp X,R | cmp XS,R
     cmp.b I,M | cmp.b I,R | cmp.b I,X | cmp.b I,XS | cmp.b R,R | cmp.b R,X
-    inc M | inc R | inc X | inc.b R | incd R | inv R
+    inc M | inc R | inc X | inc XS | inc.b R | inc.b XS | incd R | inv R
     jeq L | jge L | jhs L | jl L | jlo L | jmp L | jne L
     mov A,R | mov I,M | mov I,R | mov I,X | mov I,XS | mov M,M | mov M,R | mov R,M
     mov R,R | mov R,X | mov R,XS | mov SP,R | mov SR,R | mov SR,XS | mov X,R | mov X,X
     mov XS,M | mov XS,R | mov XS,X | mov XS,XS
     mov.b A,R | mov.b I,M | mov.b I,R | mov.b I,X | mov.b I,XS | mov.b M,R | mov.b R,M
     mov.b R,R | mov.b R,X | mov.b R,XS | mov.b X,R | mov.b X,X | mov.b X,XS | mov.b XS,R
+    clr.b BI | mov.b I,BI | mov.b R,BI | mov.b X,BI | tst.b BI
     pop R | push R | ret | rra R | rrc R
     sub I,SP | sub R,R | sub XS,R | sub.b I,R | sub.b R,R
     swpb R | sxt R | tst M | tst R | tst.b M | tst.b R | tst.b X | tst.b XS
-    xor I,R | xor M,R | xor R,R
+    xor A,R | xor I,R | xor M,R | xor R,R
     """.replace("\n", "|").split("|")
     if form.strip()
 )
@@ -117,11 +118,14 @@ def read_homes(path=REGISTERS_H):
 
 
 HOMES = read_homes()
+# The homes in force for the function being translated: HOMES, or a
+# permutation of them inside a leaf function (choose_leaf_homes).
+active_homes = HOMES
 
 
 def home_register(n):
     """The 8086 register that is Rn's home, or None for a memory home."""
-    home = HOMES[n]
+    home = active_homes[n]
     return home[1:] if home.startswith("%") else None
 
 
@@ -192,6 +196,12 @@ class Operand:
     def is_register(self):
         return self.mode == "R"
 
+    def fold(self, base, index, disp):
+        """Makes this indexed operand disp(base + index): the 8086's
+        base-plus-index addressing, which the MSP430 lacks."""
+        self.mode, self.reg, self.index, self.expr = "BI", base, index, disp
+        self.text = f"{disp}(r{base}+r{index})"
+
 
 class Instruction:
     def __init__(self, mnemonic, operands, line):
@@ -260,7 +270,7 @@ def home_loc(n):
     reg = home_register(n)
     if reg:
         return Loc("reg", "%" + reg, reg=reg, home=n)
-    return Loc("mem", HOMES[n], home=n)
+    return Loc("mem", active_homes[n], home=n)
 
 
 class Emitter:
@@ -280,6 +290,8 @@ class Emitter:
     # What BP must hold to reach this operand, if anything.
     @staticmethod
     def bp_need(op):
+        if op.mode == "BI":
+            return SP if op.reg == SP else None
         if op.mode in ("X", "XS", "A"):
             if op.reg == SP:
                 return SP
@@ -292,7 +304,7 @@ class Emitter:
         if n != SP and home_register(n) in BASE_REGISTERS:
             return home_register(n)
         if self.bp != n:
-            self.emit(f"movw {'%sp' if n == SP else HOMES[n]}, %bp")
+            self.emit(f"movw {'%sp' if n == SP else active_homes[n]}, %bp")
             self.bp = n
         return "bp"
 
@@ -307,6 +319,10 @@ class Emitter:
             base = self.base(op.reg)
             disp = "" if op.expr == "0" else op.expr
             return Loc("mem", f"{disp}(%{base})")
+        if op.mode == "BI":
+            base = self.base(SP) if op.reg == SP else home_register(op.reg)
+            disp = "" if op.expr == "0" else op.expr
+            return Loc("mem", f"{disp}(%{base},%{home_register(op.index)})")
         raise TranslationError(f"operand {op.text} cannot be translated here")
 
     def wrote(self, n):
@@ -407,7 +423,7 @@ def finish_autoincrement(e, ins, src):
     # BP holds Rn: step it and put it back home, without touching the flags.
     e.base(n)
     e.emit(f"lea {step}(%bp), %bp")
-    e.emit(f"movw %bp, {HOMES[n]}")
+    e.emit(f"movw %bp, {active_homes[n]}")
 
 
 def translate_byte(e, ins, op, src, dst):
@@ -515,6 +531,7 @@ def translate_alu(e, ins, op=None, src=None, dst=None):
         e.emit(f"{step}w {d.text}")
     else:
         e.emit(f"{ALU[op]}w {s.text}, {d.text}")
+    finish_autoincrement(e, ins, src)
     if op not in ("cmp", "bit") and dst.mode in ("R", "SP"):
         e.wrote(dst.reg)
     if op not in ("bis", "bic"):
@@ -535,8 +552,15 @@ def translate_one_operand(e, ins):
             return
         return translate_alu(e, ins, alu, constant, dst)
     if op == "clr":
-        return translate_mov(e, Instruction("mov" + (".b" if ins.byte else ""),
-                                            ["#0", dst.text], ins.line))
+        d = e.loc(dst)
+        if d.kind == "reg" and not flags_live(ins):
+            e.emit(f"xorw {d.text}, {d.text}")
+            e.wrote(dst.reg)
+            e.lose_flags()
+            return
+        move = Instruction("mov" + (".b" if ins.byte else ""), ["#0", "r4"], ins.line)
+        move.operands[1] = dst
+        return translate_mov(e, move)
     if op == "tst":
         d = e.loc(dst)
         size = "b" if ins.byte else "w"
@@ -701,6 +725,7 @@ class Block:
         self.end = None        # the jump, branch or return that ends it
         self.falls_through = True
         self.successors = []
+        self.homes = HOMES     # the function's homes
 
     def instructions(self):
         return [item for kind, item in self.items if kind == "ins"]
@@ -709,7 +734,7 @@ class Block:
 def analyse_flags(block, path):
     """Which flags each instruction's later readers need, and CLRC-RRC pairs
     that are a logical shift."""
-    ins_list = block.instructions()
+    ins_list = [i for i in block.instructions() if not i.dead]
     pending_clrc = None
     for ins in ins_list:
         if ins.op == "clrc":
@@ -735,6 +760,8 @@ def analyse_flags(block, path):
 
 
 def translate_block(block, bp_in, path):
+    global active_homes
+    active_homes = block.homes
     e = Emitter(bp_in)
     for kind, item in block.items:
         if kind == "line":
@@ -790,6 +817,320 @@ def link_blocks(blocks, label_block, referenced):
                 b.successors.append(target)
         if b.falls_through and i + 1 < len(blocks):
             b.successors.append(blocks[i + 1])
+
+
+# ---------------------------------------------------------------- speed
+# Three rewrites of the MSP430 code before it is translated, for the loops
+# that the benchmark times: a loop's test moved to its foot, the 8086's
+# base-plus-index addressing for an address built in a register, and, in a
+# leaf function, the registers given the homes that suit their use.
+
+INVERSE_JUMP = {"jeq": "jne", "jne": "jeq", "jhs": "jlo", "jlo": "jhs", "jge": "jl", "jl": "jge"}
+ALL_REGISTERS = frozenset(range(4, 16)) | {SP}
+ARGUMENTS = frozenset(range(12, 16))
+CALLEE_SAVED = frozenset(range(4, 11))
+rotation_count = 0
+
+
+def live_instructions(block):
+    return [i for i in block.instructions() if not i.dead]
+
+
+def rotate_loops(blocks, label_block):
+    """A loop whose head is only a test and a jump out ("L: cmp; jeq out;
+    ...; jmp L; out:") repeats the test at its foot instead of jumping back
+    to it, which saves a jump on every turn."""
+    global rotation_count
+    for i, b in enumerate(blocks[:-1]):
+        end = b.end
+        if end is None or end.op != "jmp" or end.operands[0].expr not in label_block:
+            continue
+        head = label_block[end.operands[0].expr]
+        body = head.instructions()
+        if head is b or len(body) != 2 or body[0].op not in ("cmp", "tst", "bit"):
+            continue
+        test, jump = body
+        if jump.op not in INVERSE_JUMP or jump.operands[0].expr not in blocks[i + 1].labels:
+            continue
+        after = blocks.index(head) + 1
+        if after >= len(blocks) or not blocks[after].instructions():
+            continue
+        target = blocks[after]
+        if not target.labels:
+            rotation_count += 1
+            label = f".Lrotated_{rotation_count}"
+            target.labels.append(label)
+            label_block[label] = target
+            target.items.insert(0, ("line", label + ":"))
+        copy_test = Instruction(test.op + (".b" if test.byte else ""),
+                                [o.text for o in test.operands], end.line)
+        back = Instruction(INVERSE_JUMP[jump.op], [target.labels[0]], end.line)
+        b.items[b.items.index(("ins", end))] = ("ins", copy_test)
+        b.items.append(("ins", back))
+        b.end = back
+        b.falls_through = True
+
+
+def register_uses(ins):
+    """The registers an instruction reads and writes."""
+    reads, writes = set(), set()
+    for k, o in enumerate(ins.operands):
+        is_destination = k == len(ins.operands) - 1 and ins.op not in ("push", "call", "br")
+        if o.mode in ("X", "XS", "A", "BI"):
+            reads.add(o.reg)
+            if o.mode == "BI":
+                reads.add(o.index)
+            if o.mode == "A":
+                writes.add(o.reg)
+        elif o.mode in ("R", "SP"):
+            if not is_destination:
+                reads.add(o.reg)
+            elif ins.op in ("mov", "clr", "pop"):
+                writes.add(o.reg)
+            elif ins.op in ("cmp", "bit", "tst"):
+                reads.add(o.reg)
+            else:
+                reads.add(o.reg)
+                writes.add(o.reg)
+    if ins.op in ("push", "pop"):
+        reads.add(SP)
+        writes.add(SP)
+    if ins.op == "call":
+        reads |= ARGUMENTS
+        writes |= {11} | ARGUMENTS
+    if ins.op == "ret":
+        reads |= ARGUMENTS | CALLEE_SAVED | {SP}
+    return reads, writes
+
+
+def analyse_registers(blocks, label_block):
+    """Which registers each instruction's later code reads (liveness)."""
+    live_in = {id(b): set() for b in blocks}
+    for _ in range(100):
+        changed = False
+        for b in reversed(blocks):
+            live = set()
+            for s in b.successors:
+                live |= live_in[id(s)]
+            end = b.end
+            if end is not None and end.op == "br" and end.operands[0].mode != "I" or (
+                    end is not None and end.operands and end.operands[0].mode in ("L", "I")
+                    and end.op != "call" and end.operands[0].expr not in label_block):
+                live = set(ALL_REGISTERS)
+            for ins in reversed(live_instructions(b)):
+                ins.live_registers = set(live)
+                reads, writes = register_uses(ins)
+                live = (live - writes) | reads
+            if live != live_in[id(b)]:
+                live_in[id(b)] = live
+                changed = True
+        if not changed:
+            return live_in
+    raise TranslationError("register liveness does not settle")
+
+
+def address_patterns(block):
+    """"mov A, X; [add #k, X;] add Y, X; op d(X)" with X dead after it: the
+    address A + Y + k + d, which the 8086 can take as it stands."""
+    found = []
+    ins_list = live_instructions(block)
+    for i, first in enumerate(ins_list):
+        if first.op != "mov" or first.byte or first.operands[0].mode not in ("R", "SP") or \
+                not first.operands[1].is_register():
+            continue
+        a, x = first.operands[0].reg, first.operands[1].reg
+        j, k = i + 1, 0
+        if j < len(ins_list) and ins_list[j].op == "add" and not ins_list[j].byte and \
+                ins_list[j].operands[0].mode == "I" and \
+                re.fullmatch(r"-?\d+", ins_list[j].operands[0].expr) and \
+                ins_list[j].operands[1].is_register() and ins_list[j].operands[1].reg == x:
+            k = int(ins_list[j].operands[0].expr)
+            j += 1
+        if j + 1 >= len(ins_list):
+            continue
+        add, user = ins_list[j], ins_list[j + 1]
+        if add.op != "add" or add.byte or not add.operands[0].is_register() or \
+                not add.operands[1].is_register() or add.operands[1].reg != x:
+            continue
+        y = add.operands[0].reg
+        if y in (x, a) or add.live_after or x in user.live_registers:
+            continue
+        uses = [o for o in user.operands if o.reg == x or getattr(o, "index", None) == x]
+        if len(uses) != 1 or uses[0].mode != "X" or not re.fullmatch(r"-?\d+", uses[0].expr):
+            continue
+        found.append((ins_list[i:j + 1], uses[0], a, y, k + int(uses[0].expr)))
+    return found
+
+
+def fold_addresses(block):
+    for dead, operand, a, y, disp in address_patterns(block):
+        pair = pair_for(a, y)
+        if pair is None:
+            continue
+        for ins in dead:
+            ins.dead = True
+        operand.fold(pair[0], pair[1], str(disp))
+        owner = next(i for i in block.instructions() if operand in i.operands)
+        owner.form = (owner.op + (".b" if owner.byte else "") + " " +
+                      ",".join(o.mode for o in owner.operands)).strip()
+
+
+def pair_for(a, y):
+    """The base and the index (as registers) for the address a + y, or None
+    when the homes do not make an 8086 base-plus-index pair."""
+    def role(n):
+        if n == SP:
+            return "base"
+        reg = home_register(n)
+        return {"bx": "base", "si": "index", "di": "index"}.get(reg)
+    if role(a) == "base" and role(y) == "index":
+        return a, y
+    if role(y) == "base" and role(a) == "index" and y != SP:
+        return y, a
+    return None
+
+
+def functions_of(blocks):
+    """The blocks of each function: from a block with a global label to the
+    next."""
+    groups, current = [], None
+    for b in blocks:
+        if any(not label.startswith(".L") for label in b.labels):
+            current = []
+            groups.append(current)
+        if current is not None:
+            current.append(b)
+    return [g for g in groups if any(b.instructions() for b in g)]
+
+
+def loop_weights(group):
+    """A weight for each block: 8 for each loop around it, by the jumps back."""
+    position = {id(b): k for k, b in enumerate(group)}
+    weights = [1] * len(group)
+    for k, b in enumerate(group):
+        for s in b.successors:
+            if id(s) in position and position[id(s)] <= k:
+                for m in range(position[id(s)], k + 1):
+                    weights[m] *= 8
+    return weights
+
+
+def home_cost(uses, home):
+    reg = home[1:] if home.startswith("%") else None
+    cost = 0
+    for kind, weight in uses:
+        if reg is None:
+            cost += 4 * weight
+        if kind == "base" and reg not in ("bx", "si", "di"):
+            cost += 3 * weight
+        elif kind == "byte" and reg not in ("bx", "cx", "dx"):
+            cost += 3 * weight
+        elif kind == "index" and reg not in ("si", "di"):
+            cost += 8 * weight
+        elif kind == "pair base" and reg != "bx":
+            cost += 8 * weight
+    return cost
+
+
+def choose_leaf_homes(group):
+    """The homes for a leaf function with a loop: a permutation of the homes
+    of the registers it uses, by the cost of each use in each home; the
+    function's entry moves the values to them and each return moves them
+    back. None when the program's own homes are as good or the function
+    is not such a leaf."""
+    ins_all = [i for b in group for i in live_instructions(b)]
+    if any(i.op in ("call", "br") or i.op == "reti" for i in ins_all):
+        return None
+    if any(b.end is not None and b.end.operands and b.end.operands[0].expr in group[0].labels
+           for b in group):
+        return None
+    weights = loop_weights(group)
+    if max(weights) == 1:
+        return None
+    uses = {}
+    for b, weight in zip(group, weights):
+        for ins in live_instructions(b):
+            for o in ins.operands:
+                if o.reg is None or o.reg < 4:
+                    continue
+                kind = "base" if o.mode in ("X", "A") else ("byte" if ins.byte or ins.op in (
+                    "sxt", "swpb") else "plain")
+                uses.setdefault(o.reg, []).append((kind, weight))
+        for _, _, a, y, _ in address_patterns(b):
+            if a != SP:
+                uses.setdefault(a, []).append(("pair base", weight))
+            uses.setdefault(y, []).append(("index", weight))
+    registers = sorted(uses)
+    if len(registers) > 7:
+        return None
+    homes = [HOMES[r] for r in registers]
+    import itertools
+    best, best_cost = None, None
+    for perm in itertools.permutations(homes):
+        cost = sum(home_cost(uses[r], h) for r, h in zip(registers, perm))
+        if best_cost is None or cost < best_cost:
+            best, best_cost = perm, cost
+    if list(best) == homes:
+        return None
+    chosen = dict(HOMES)
+    chosen.update(zip(registers, best))
+    return chosen
+
+
+def exchange(a, b):
+    if a.startswith("%") or b.startswith("%"):
+        reg, other = (a, b) if a.startswith("%") else (b, a)
+        return [f"\txchgw {reg}, {other}"]
+    return [f"\tmovw {a}, %ax", f"\txchgw %ax, {b}", f"\tmovw %ax, {a}"]
+
+
+def moves_between(old, new):
+    """Exchanges that move each value from its old home to its new one."""
+    lines, seen = [], set()
+    where = {old[r]: new[r] for r in old}
+    for start in where:
+        if start in seen or where[start] == start:
+            continue
+        cycle = [start]
+        seen.add(start)
+        while where[cycle[-1]] != start:
+            cycle.append(where[cycle[-1]])
+            seen.add(cycle[-1])
+        # The value at cycle[k] goes to cycle[k + 1]: exchanging the first
+        # with each of the others in turn does that.
+        for other in cycle[1:]:
+            lines += exchange(cycle[0], other)
+    return lines
+
+
+def rehome_leaf(group, homes):
+    for b in group:
+        b.homes = homes
+    entry = group[0]
+    position = max(k for k, (kind, item) in enumerate(entry.items)
+                   if kind == "line" and item.endswith(":") and
+                   item[:-1] in entry.labels) + 1
+    for line in reversed(moves_between(HOMES, homes)):
+        entry.items.insert(position, ("line", line))
+    back = moves_between(homes, HOMES)
+    for b in group:
+        for k in range(len(b.items) - 1, -1, -1):
+            kind, item = b.items[k]
+            if kind == "ins" and item.op == "ret" and not item.dead:
+                for line in reversed(back):
+                    b.items.insert(k, ("line", line))
+
+
+def speed_up(blocks, label_block):
+    global active_homes
+    for group in functions_of(blocks):
+        homes = choose_leaf_homes(group)
+        if homes is not None:
+            rehome_leaf(group, homes)
+        active_homes = homes or HOMES
+        for b in group:
+            fold_addresses(b)
+    active_homes = HOMES
 
 
 UNSET = object()
@@ -879,7 +1220,12 @@ def referenced_labels(statements):
 def translate_file(text, path):
     statements = parse(text, path)
     blocks, label_block = build_blocks(statements)
+    rotate_loops(blocks, label_block)
     link_blocks(blocks, label_block, referenced_labels(statements))
+    for b in blocks:
+        analyse_flags(b, path)
+    analyse_registers(blocks, label_block)
+    speed_up(blocks, label_block)
     for b in blocks:
         analyse_flags(b, path)
     bp_in = solve_bp(blocks, path)
@@ -888,7 +1234,7 @@ def translate_file(text, path):
     for b in blocks:
         lines, _ = translate_block(b, bp_in[id(b)], path)
         out.extend(lines)
-        forms.update(i.form for i in b.instructions())
+        forms.update(i.form for i in b.instructions() if not i.dead)
     return "\n".join(out) + "\n", forms
 
 
