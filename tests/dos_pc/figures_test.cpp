@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -154,9 +155,25 @@ std::string row_attrs(const VideoModel& v, int row) {
     return s;
 }
 
+// The keys to the confirmation of a disk pass on drive C.
+std::deque<KeyEvent> to_disk_confirmation() {
+    return {when_waiting("Q to quit program, S to skip the rest", "s"),
+            when_waiting("(26 characters maximum):", std::string(NAME) + "\r"),
+            when_waiting("or type Q to quit this program:", "c"), when_waiting("(Y, N, Q):", "y")};
+}
+
 class DosFigures : public ::testing::Test {
   protected:
     void TearDown() override { machine_free(m); }
+    ::testing::AssertionResult load() {
+        const std::string exe =
+            from_environment("QUORVALEN_DOS_EXECUTABLE", QUORVALEN_DOS_EXECUTABLE);
+        if (machine_load(m, file_bytes(exe))) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no DOS executable at " << exe;
+    }
+    void expect_no_failure() const {
+        for (const std::string& f : m.failures) ADD_FAILURE() << "the PC stopped the run: " << f;
+    }
     Machine m;
 };
 
@@ -168,15 +185,11 @@ TEST_F(DosFigures, TheReportShowsTheIndicesTheHostComputesFromTheSameClockReadin
                           &clock, 1, 0),
               UC_ERR_OK);
     m.hooks.push_back(hook);
-    const std::string exe = from_environment("QUORVALEN_DOS_EXECUTABLE", QUORVALEN_DOS_EXECUTABLE);
-    ASSERT_TRUE(machine_load(m, file_bytes(exe))) << "no DOS executable at " << exe;
-    m.script = {when_waiting("Q to quit program, S to skip the rest", "s"),
-                when_waiting("(26 characters maximum):", std::string(NAME) + "\r"),
-                when_waiting("or type Q to quit this program:", "c"),
-                when_waiting("(Y, N, Q):", "y"),
-                when_waiting("run the benchmark again? (Y,N,Q):", "n", "report")};
+    ASSERT_TRUE(load());
+    m.script = to_disk_confirmation();
+    m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n", "report"));
     machine_run(m);
-    for (const std::string& f : m.failures) ADD_FAILURE() << "the PC stopped the run: " << f;
+    expect_no_failure();
     ASSERT_EQ(m.exit_code, 0) << "error stream: " << m.error_out;
     ASSERT_EQ(m.snapshots.count("report"), 1u) << "the report never showed";
 
@@ -207,6 +220,21 @@ TEST_F(DosFigures, TheReportShowsTheIndicesTheHostComputesFromTheSameClockReadin
         EXPECT_EQ(row_cells(dos_screen, row), row_cells(host_screen, row)) << "row " << row;
         EXPECT_EQ(row_attrs(dos_screen, row), row_attrs(host_screen, row)) << "row " << row;
     }
+}
+
+// A DOS error code that the program has no text for is printed as an
+// unsigned number, as on the host: FFFFh reads 65535, where a 16-bit int
+// would make it -1.
+TEST_F(DosFigures, AnUnknownDosErrorReadsItsCodeAsTheHostPrintsIt) {
+    machine_init(m, MachineConfig{});
+    ASSERT_TRUE(load());
+    m.drive_c.faults.create_error = 0xFFFF;
+    m.script = to_disk_confirmation();
+    machine_run(m);
+    expect_no_failure();
+    EXPECT_EQ(m.exit_code, 1);
+    EXPECT_NE(m.error_out.find("Kestobern (d_create): DOS error 65535\r\n"), std::string::npos)
+        << m.error_out;
 }
 
 } // namespace
