@@ -5,7 +5,8 @@
 // of them must be those the program left in its globals and drew on the
 // emulated screen, bit for bit and cell for cell. So a difference in the
 // DOS build's arithmetic (its integer widths, its software floating point,
-// its formatter) shows as a wrong figure.
+// its formatter) shows as a wrong figure. Beside it, a number in an error
+// report that a 16-bit int would print otherwise.
 #include <gtest/gtest.h>
 
 #include <cstdio>
