@@ -18,8 +18,11 @@ int main(int argc, char** argv);
 
 namespace {
 
-constexpr uint32_t SEGMENT_BYTES = 0x10000;
 constexpr uint32_t PARAGRAPH_BYTES = 16;
+// The highest end that a data pointer can hold: with 16-bit offsets the
+// segment's own end, 10000h, is out of reach, so the heap stops one byte
+// short of it. The linker script keeps room to spare above the disk buffer.
+constexpr uintptr_t HIGHEST_END = 0xFFFF;
 
 // The linker script keeps room in the data segment for the disk buffer; it
 // takes the buffer's size from here, the one place that knows it.
@@ -30,11 +33,11 @@ constexpr uint32_t PARAGRAPH_BYTES = 16;
 
 // The end of the data segment that the program may use: the segment's
 // 64 KB, or less where the memory that DOS gave ends first.
-uint32_t usable_end(uint16_t memory_end_segment) {
+uintptr_t usable_end(uint16_t memory_end_segment) {
     const uint16_t data_segment = dos_data_segment();
     const uint32_t paragraphs = static_cast<uint16_t>(memory_end_segment - data_segment);
     const uint32_t bytes = paragraphs * PARAGRAPH_BYTES;
-    return bytes < SEGMENT_BYTES ? bytes : SEGMENT_BYTES;
+    return bytes < HIGHEST_END ? static_cast<uintptr_t>(bytes) : HIGHEST_END;
 }
 
 } // namespace
@@ -43,8 +46,7 @@ uint32_t usable_end(uint16_t memory_end_segment) {
 // sure that it lies above the stack. Returns the exit code. The program
 // takes no arguments.
 extern "C" int dos_runtime_start(uint16_t memory_end_segment) {
-    const uint32_t heap_start = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__heap_start));
-    dosrt::heap_init(heap_start, usable_end(memory_end_segment));
+    dosrt::heap_init(reinterpret_cast<uintptr_t>(__heap_start), usable_end(memory_end_segment));
     for (Constructor* c = __init_array_start; c != __init_array_end; ++c) (*c)();
     char* no_arguments[] = {nullptr};
     return main(0, no_arguments);

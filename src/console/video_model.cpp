@@ -91,7 +91,7 @@ void video_scroll_down(VideoModel& v, uint8_t lines, uint8_t attr, uint8_t top, 
 
 void video_write_char_attr(VideoModel& v, uint8_t ch, uint8_t attr, uint16_t count) {
     int offset = v.cursor_row * SCREEN_COLS + v.cursor_col;
-    for (int i = 0; i < count; ++i, ++offset) {
+    for (uint16_t i = 0; i < count; ++i, ++offset) {
         if (offset >= SCREEN_ROWS * SCREEN_COLS) break;
         v.cells[offset / SCREEN_COLS][offset % SCREEN_COLS] = Cell{ch, attr};
     }

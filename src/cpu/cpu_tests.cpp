@@ -87,7 +87,9 @@ __attribute__((noinline, noipa)) int16_t fib(int16_t n) {
     opaque(first);
     int16_t second = fib(static_cast<int16_t>(n - 2));
     opaque(second);
-    return static_cast<int16_t>(first + second); // wraps modulo 2^16
+    // fib(24) is 46,368, beyond a 16-bit int: the sum is unsigned, which
+    // wraps modulo 2^16 whatever the width of int.
+    return static_cast<int16_t>(static_cast<uint16_t>(first) + static_cast<uint16_t>(second));
 }
 
 __attribute__((noinline, noipa)) void fib_kernel() {

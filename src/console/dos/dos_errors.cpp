@@ -59,6 +59,8 @@ uint16_t dos_critical_error(uint8_t critical_code) {
 const char* dos_error_text(uint16_t code) {
     for (const ErrorText& e : ERROR_TEXTS)
         if (e.code == code) return e.text;
-    std::snprintf(unknown_text, sizeof unknown_text, "DOS error %d", static_cast<int>(code));
+    // A long holds every code; a 16-bit int would show those from 8000h on
+    // as negative numbers.
+    std::snprintf(unknown_text, sizeof unknown_text, "DOS error %ld", static_cast<long>(code));
     return unknown_text;
 }

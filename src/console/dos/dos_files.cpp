@@ -119,7 +119,8 @@ int DosFiles::read_file(int16_t handle, void* buffer, int count) {
         return -1;
     }
     record(0);
-    return regs.ax;
+    // DOS moves at most the count asked for, so an int holds what it moved.
+    return static_cast<int>(regs.ax);
 }
 
 // A count of 0 would make DOS cut the file at the position; nothing is
@@ -135,7 +136,7 @@ int DosFiles::write_file(int16_t handle, const void* buffer, int count) {
         record(regs.ax);
         return -1;
     }
-    if (regs.ax != count) {
+    if (regs.ax != static_cast<uint16_t>(count)) {
         record(DOS_DISK_FULL);
         return -1;
     }
