@@ -30,6 +30,8 @@
 #ifndef QUORVALEN_DOS_REGISTERS_H
 #define QUORVALEN_DOS_REGISTERS_H
 
+/* The homes are assembly operands, not C. */
+/* clang-format off */
 #define R4_HOME msp430_r4
 #define R5_HOME msp430_r5
 #define R6_HOME msp430_r6
@@ -42,5 +44,6 @@
 #define R13_HOME %si
 #define R14_HOME %cx
 #define R15_HOME %dx
+/* clang-format on */
 
 #endif

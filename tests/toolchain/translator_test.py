@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Unit tests of the translator's own logic (dos/toolchain/msp430_to_8086.py):
+what it refuses, with the file and line; the carry's sense after each kind of
+flag setter; the moves that put a leaf function's registers into their
+homes and back; and the loop and address rewrites. The translated code
+itself is run against the host's answers by the toolchain test (unicorn)."""
+
+import os
+import random
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "dos", "toolchain"))
+import msp430_to_8086 as t  # noqa: E402
+
+
+def translate(body, name="f"):
+    text = (f"\t.section .text.{name},\"ax\",@progbits\n\t.globl {name}\n"
+            f"\t.type {name},@function\n{name}:\n{body}\n")
+    out, _ = t.translate_file(text, "case.s")
+    return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
+
+
+class Refusals(unittest.TestCase):
+    CASES = [
+        ("\taddc r12, r13\n\tret", "case.s:5: the form 'addc R,R' is not handled"),
+        ("\t.weird 1\n\tret", "case.s:5: the directive .weird is not handled"),
+        ("\tjeq .L1\n.L1:\n\tret", "case.s:5: flags read before any instruction sets them"),
+        ("\tcmp r12, r13\n\tcall #g\n\tjeq .L1\n.L1:\n\tret", "case.s:6: flags read after a call"),
+        ("\txor r12, r13\n\tjl .L1\n.L1:\n\tret", "reads an overflow flag"),
+        ("\tmov r0, r12\n\tret", "register r0 as such is not handled"),
+    ]
+
+    def test_each_unknown_thing_stops_with_its_line(self):
+        for body, message in self.CASES:
+            with self.subTest(body=body):
+                with self.assertRaises(t.TranslationError) as caught:
+                    translate(body)
+                self.assertIn(message, str(caught.exception))
+
+
+class CarrySense(unittest.TestCase):
+    # The MSP430's "jump if carry" after each setter, as the 8086 must read it.
+    CASES = [
+        ("cmp r12, r13", "jhs", "jnc"), ("cmp r12, r13", "jlo", "jc"),
+        ("sub r12, r13", "jhs", "jnc"), ("tst r13", "jhs", "jnc"),
+        ("add r12, r13", "jhs", "jc"), ("add r12, r13", "jlo", "jnc"),
+        ("and #4, r13", "jhs", "jnz"), ("bit #4, r13", "jlo", "jz"),
+        ("xor r12, r13", "jhs", "jnz"), ("rra r13", "jhs", "jc"),
+    ]
+
+    def test_jumps_follow_the_setter(self):
+        for setter, jump, expected in self.CASES:
+            with self.subTest(setter=setter, jump=jump):
+                lines = translate(f"\t{setter}\n\t{jump} .L1\n\tclr r12\n.L1:\n\tret")
+                self.assertTrue(any(line == f"{expected} .L1" for line in lines), lines)
+
+    def test_a_carry_is_rotated_in_with_the_msp430s_sense(self):
+        lines = translate("\tcmp r12, r13\n\trrc r14\n\tret")
+        self.assertEqual(lines[lines.index("cmpw %bx, %si") + 1], "cmc")
+
+    def test_clear_carry_then_rotate_is_a_logical_shift(self):
+        lines = translate("\tclrc\n\tmov r12, r15\n\trrc r14\n\tret")
+        self.assertIn("shrw $1, %cx", lines)
+        self.assertNotIn("clc", lines)
+
+    def test_or_keeps_flags_that_a_later_jump_reads(self):
+        lines = translate("\tcmp r12, r13\n\tbis #1, r14\n\tjeq .L1\n\tclr r12\n.L1:\n\tret")
+        k = lines.index("orw $1, %cx")
+        self.assertEqual((lines[k - 1], lines[k + 1]), ("pushf", "popf"))
+
+
+class LeafMoves(unittest.TestCase):
+    LOCATIONS = ["%bx", "%si", "%cx", "%dx", "%di", "msp430_r4", "msp430_r5", "msp430_r11"]
+
+    def run_moves(self, lines, state):
+        for line in lines:
+            op, args = line.strip().split(None, 1)
+            a, b = (x.strip() for x in args.split(","))
+            if op == "xchgw":
+                state[a], state[b] = state[b], state[a]
+            else:
+                self.assertEqual(op, "movw")
+                state[b] = state[a]
+
+    def test_every_permutation_moves_each_value_home_and_back(self):
+        rng = random.Random(20261225)
+        for _ in range(500):
+            n = rng.randint(1, len(self.LOCATIONS))
+            locations = rng.sample(self.LOCATIONS, n)
+            old = {r: loc for r, loc in enumerate(locations)}
+            shuffled = rng.sample(locations, n)
+            new = {r: loc for r, loc in enumerate(shuffled)}
+            state = {loc: r for r, loc in old.items()}
+            self.run_moves(t.moves_between(old, new), state)
+            self.assertEqual({new[r]: r for r in old}, {loc: state[loc] for loc in shuffled})
+            self.run_moves(t.moves_between(new, old), state)
+            self.assertEqual({old[r]: r for r in old}, {loc: state[loc] for loc in locations})
+
+
+class Rewrites(unittest.TestCase):
+    LOOP = ("\tsub #100, r1\n\tclr r12\n.L1:\n\tcmp #100, r12\n\tjeq .L2\n"
+            "\tmov r1, r13\n\tadd r12, r13\n\tmov.b #32, 0(r13)\n\tinc r12\n\tjmp .L1\n"
+            ".L2:\n\tadd #100, r1\n\tret")
+
+    def test_a_loop_tests_at_its_foot(self):
+        lines = translate(self.LOOP)
+        self.assertNotIn("jmp .L1", lines)
+        self.assertTrue(any(line.startswith("jne .Lrotated") for line in lines), lines)
+
+    def test_only_test_and_jump_heads_rotate(self):
+        body = self.LOOP.replace("\tcmp #100, r12\n", "\tmov r12, r14\n\tcmp #100, r12\n")
+        self.assertIn("jmp .L1", translate(body))
+
+    def test_an_address_in_a_dead_register_becomes_base_plus_index(self):
+        # r13 is written again before any read, so the sum need not be made.
+        body = ("\tmov r1, r14\n\tadd r13, r14\n\tmov.b #7, 2(r14)\n\tclr r14\n\tret")
+        lines = translate(body)
+        self.assertIn("movb $7, 2(%bp,%si)", lines)
+        self.assertNotIn("addw %si, %cx", lines)
+
+    def test_an_address_still_read_later_is_kept(self):
+        body = ("\tmov r1, r14\n\tadd r13, r14\n\tmov.b #7, 2(r14)\n\tmov r14, r12\n\tret")
+        self.assertIn("addw %si, %cx", translate(body))
+
+
+if __name__ == "__main__":
+    unittest.main()
