@@ -418,7 +418,13 @@ def finish_autoincrement(e, ins, src):
         raise TranslationError("an autoincrement into its own register is not handled")
     reg = home_register(n)
     if reg in BASE_REGISTERS:
-        e.emit(f"lea {step}(%{reg}), %{reg}")
+        # LEA leaves the flags alone, INC is quicker where no one reads them.
+        if flags_live(ins):
+            e.emit(f"lea {step}(%{reg}), %{reg}")
+        else:
+            e.emit(f"incw %{reg}")
+            if step == 2:
+                e.emit(f"incw %{reg}")
         return
     # BP holds Rn: step it and put it back home, without touching the flags.
     e.base(n)

@@ -158,8 +158,10 @@ uint16_t corpus_counter;
 uint8_t corpus_flag;
 uint16_t corpus_globals(uint16_t a) {
     corpus_counter = static_cast<uint16_t>(corpus_counter + a);
-    if (corpus_flag == 0) corpus_flag = 1;
-    else corpus_flag = 0;
+    if (corpus_flag == 0)
+        corpus_flag = 1;
+    else
+        corpus_flag = 0;
     return static_cast<uint16_t>(corpus_counter ^ corpus_flag);
 }
 
@@ -175,8 +177,9 @@ uint16_t corpus_indirect(uint16_t a) {
     return f(a);
 }
 int16_t corpus_fib(int16_t n) {
-    return n < 3 ? 1 : static_cast<int16_t>(corpus_fib(static_cast<int16_t>(n - 1)) +
-                                            corpus_fib(static_cast<int16_t>(n - 2)));
+    return n < 3 ? 1
+                 : static_cast<int16_t>(corpus_fib(static_cast<int16_t>(n - 1)) +
+                                        corpus_fib(static_cast<int16_t>(n - 2)));
 }
 
 // Memory through pointers that the compiler cannot see through, and
@@ -335,6 +338,38 @@ uint16_t corpus_table() {
     table_total = 0;
     for (Step* s = corpus_steps; s != corpus_steps_end; ++s) (*s)();
     return table_total;
+}
+
+// Loops over a frame array indexed by a counter, as the benchmark's
+// kernels are: their addresses are base plus index on the 8086.
+uint16_t corpus_sieve(uint16_t size) {
+    uint8_t flags[600];
+    const uint16_t n = size & 511;
+    for (uint16_t i = 0; i < n; ++i) flags[i] = 1;
+    uint16_t count = 0;
+    for (uint16_t i = 0; i < n; ++i) {
+        if (flags[i] == 0) continue;
+        const uint16_t prime = static_cast<uint16_t>(i + i + 3);
+        for (uint16_t k = static_cast<uint16_t>(i + prime); k < n;
+             k = static_cast<uint16_t>(k + prime))
+            flags[k] = 0;
+        ++count;
+    }
+    return count;
+}
+
+// The fill's shape: a frame buffer written through a volatile pointer.
+uint16_t corpus_fill(uint16_t value) {
+    uint8_t buffer[300];
+    volatile uint8_t* p = buffer;
+    volatile uint8_t* end = buffer + 300;
+    while (p < end) {
+        *p = 32;
+        ++p;
+    }
+    uint16_t sum = value;
+    for (uint16_t i = 0; i < 300; i += 7) sum = static_cast<uint16_t>(sum + buffer[i]);
+    return sum;
 }
 
 } // extern "C"

@@ -49,3 +49,56 @@ form_compare_global:
 	.p2align	1
 form_global:
 	.zero	2
+
+; uint16_t form_carry(uint16_t a, uint16_t b): a rotated right through the
+; carry that comparing b with 100 leaves (set when b >= 100), and 1 added
+; when a cleared carry is read at once.
+	.section	.text.form_carry,"ax",@progbits
+	.globl	form_carry
+	.p2align	1
+	.type	form_carry,@function
+form_carry:
+	cmp	#100, r13
+	rrc	r12
+	clrc
+	jhs	.Lform_carry_1
+	inc	r12
+.Lform_carry_1:
+	ret
+	.size	form_carry, .-form_carry
+
+; uint16_t form_fill_index(uint16_t n): n (at most 16) bytes of the frame
+; set to 1 through an address made of SP, 1 and a counter, then added up:
+; n again.
+	.section	.text.form_fill_index,"ax",@progbits
+	.globl	form_fill_index
+	.p2align	1
+	.type	form_fill_index,@function
+form_fill_index:
+	sub	#18, r1
+	mov	r12, r14
+	clr	r12
+.Lform_fill_index_1:
+	cmp	r14, r12
+	jeq	.Lform_fill_index_2
+	mov	r1, r13
+	add	#1, r13
+	add	r12, r13
+	mov.b	#1, 0(r13)
+	inc	r12
+	jmp	.Lform_fill_index_1
+.Lform_fill_index_2:
+	clr	r12
+	mov	r1, r13
+	add	#1, r13
+.Lform_fill_index_3:
+	tst	r14
+	jeq	.Lform_fill_index_4
+	mov.b	@r13+, r15
+	add	r15, r12
+	add	#-1, r14
+	jmp	.Lform_fill_index_3
+.Lform_fill_index_4:
+	add	#18, r1
+	ret
+	.size	form_fill_index, .-form_fill_index
