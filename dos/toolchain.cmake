@@ -1,15 +1,20 @@
-# Cross compilation for the DOS executable: clang's 16-bit real-mode code
-# for a 386 (32-bit instructions with operand and address size prefixes),
-# freestanding, linked by lld. The result runs without any C library.
+# Cross compilation for the DOS executable: 8086 code in the DOS small
+# model. clang compiles each source for the MSP430, whose data model is the
+# small model's (16-bit int and pointers); the launcher (toolchain/
+# compile8086.py) translates its assembly into 8086 assembly and has GNU as
+# assemble it; lld links. The result runs without any C library.
 set(CMAKE_SYSTEM_NAME Generic)
-set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_SYSTEM_PROCESSOR msp430)
 
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_ASM_COMPILER clang)
-set(CMAKE_C_COMPILER_TARGET i386-unknown-none)
-set(CMAKE_CXX_COMPILER_TARGET i386-unknown-none)
-set(CMAKE_ASM_COMPILER_TARGET i386-unknown-none)
+set(CMAKE_C_COMPILER_TARGET msp430)
+set(CMAKE_CXX_COMPILER_TARGET msp430)
+set(CMAKE_ASM_COMPILER_TARGET msp430)
+set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/toolchain/compile8086.py)
+# CMake has no launcher for assembly: the rule itself puts it in front.
+set(CMAKE_ASM_COMPILE_OBJECT "${CMAKE_CURRENT_LIST_DIR}/toolchain/compile8086.py <CMAKE_ASM_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -o <OBJECT> -c <SOURCE>")
 
 # Nothing can be linked and run before the runtime exists.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
