@@ -3,8 +3,9 @@
 command, and it turns that command's object into 8086 code.
 
 - A C++ source: clang compiles it for the MSP430 target to assembly (the
-  command as CMake gave it, with -S for -c), msp430_to_8086.py translates
-  that, and GNU as assembles the result with `.arch i8086`.
+  command as CMake gave it, with -S for -c) and to IR (which says what each
+  function returns), msp430_to_8086.py translates the assembly, and GNU as
+  assembles the result with `.arch i8086`.
 - A hand-written assembly source (.S): clang's preprocessor expands it (the
   register homes of registers.h), and GNU as assembles it the same way.
 - An assembly file that the build wrote (.s): GNU as assembles it.
@@ -62,12 +63,16 @@ def main(args):
         run(ASSEMBLE + ["-o", output, expanded])
         return
     msp430 = output + ".msp430.s"
+    ir = output + ".ll"
     translated = output + ".8086.s"
     command = list(args)
     command[command.index("-c")] = "-S"
     command[command.index("-o") + 1] = msp430
     run(command)
-    run([sys.executable, TRANSLATOR, msp430, "-o", translated])
+    # The IR tells the translator what each function returns.
+    command[command.index("-o") + 1] = ir
+    run(command + ["-emit-llvm"])
+    run([sys.executable, TRANSLATOR, msp430, "--ir", ir, "-o", translated])
     run(ASSEMBLE + ["-o", output, translated])
 
 

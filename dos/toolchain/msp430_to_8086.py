@@ -25,7 +25,7 @@ FORMS; anything else stops the translation with the file and line. The
 tests run each form's translated code against the host's answer.
 
 Usage:
-  msp430_to_8086.py INPUT.s -o OUTPUT.s [--forms-used FILE]
+  msp430_to_8086.py INPUT.s -o OUTPUT.s [--ir INPUT.ll] [--forms-used FILE]
   msp430_to_8086.py --homes -o OUTPUT.s     (the memory homes' storage)
   msp430_to_8086.py --forms                 (the accepted forms)
 """
@@ -69,7 +69,7 @@ FORMS = frozenset(
     mov XS,M | mov XS,R | mov XS,X | mov XS,XS
     mov.b A,R | mov.b I,M | mov.b I,R | mov.b I,X | mov.b I,XS | mov.b M,R | mov.b R,M
     mov.b R,R | mov.b R,X | mov.b R,XS | mov.b X,R | mov.b X,X | mov.b X,XS | mov.b XS,R
-    clr.b BI | mov.b I,BI | mov.b R,BI | mov.b X,BI | tst.b BI
+    clr.b BI | mov R,BI | mov.b I,BI | mov.b R,BI | mov.b X,BI | tst.b BI
     pop R | push R | ret | rra R | rrc R
     sub I,SP | sub R,R | sub XS,R | sub.b I,R | sub.b R,R
     swpb R | sxt R | tst M | tst R | tst.b M | tst.b R | tst.b X | tst.b XS
@@ -732,6 +732,8 @@ class Block:
         self.falls_through = True
         self.successors = []
         self.homes = HOMES     # the function's homes
+        self.result_words = 4  # the function's result, in words from R12
+        self.load_bp = None    # what BP is loaded with before the block leaves
 
     def instructions(self):
         return [item for kind, item in self.items if kind == "ins"]
@@ -773,10 +775,14 @@ def translate_block(block, bp_in, path):
         if kind == "line":
             e.lines.append(item)
             continue
+        if item is block.end and block.load_bp is not None:
+            e.base(block.load_bp)
         try:
             translate(e, item)
         except TranslationError as err:
             raise TranslationError(f"{path}:{item.line}: {err}") from None
+    if block.end is None and block.load_bp is not None:
+        e.base(block.load_bp)
     return e.lines, e.bp
 
 
@@ -877,8 +883,10 @@ def rotate_loops(blocks, label_block):
         b.falls_through = True
 
 
-def register_uses(ins):
-    """The registers an instruction reads and writes."""
+def register_uses(ins, result_words=4):
+    """The registers an instruction reads and writes; a return reads the
+    function's result (result_words words from R12) and the registers that
+    its caller keeps."""
     reads, writes = set(), set()
     for k, o in enumerate(ins.operands):
         is_destination = k == len(ins.operands) - 1 and ins.op not in ("push", "call", "br")
@@ -905,7 +913,7 @@ def register_uses(ins):
         reads |= ARGUMENTS
         writes |= {11} | ARGUMENTS
     if ins.op == "ret":
-        reads |= ARGUMENTS | CALLEE_SAVED | {SP}
+        reads |= set(range(12, 12 + result_words)) | CALLEE_SAVED | {SP}
     return reads, writes
 
 
@@ -925,7 +933,7 @@ def analyse_registers(blocks, label_block):
                 live = set(ALL_REGISTERS)
             for ins in reversed(live_instructions(b)):
                 ins.live_registers = set(live)
-                reads, writes = register_uses(ins)
+                reads, writes = register_uses(ins, b.result_words)
                 live = (live - writes) | reads
             if live != live_in[id(b)]:
                 live_in[id(b)] = live
@@ -1144,7 +1152,34 @@ UNSET = object()
 
 def solve_bp(blocks, path):
     """What BP holds on entry to each block: the same on every way in, or
-    nothing known."""
+    nothing known. A loop that loads BP inside gets it loaded on the ways
+    into it instead, so that each turn finds it loaded."""
+    for _ in range(4):
+        bp_in, bp_out, preds = settle_bp(blocks, path)
+        if not hoist_bp_loads(blocks, bp_in, bp_out, preds):
+            return bp_in
+    return bp_in
+
+
+def hoist_bp_loads(blocks, bp_in, bp_out, preds):
+    position = {id(b): k for k, b in enumerate(blocks)}
+    hoisted = False
+    for b in blocks:
+        if b.pinned or bp_in[id(b)] is not None:
+            continue
+        back = [p for p in preds[id(b)] if position[id(p)] >= position[id(b)]]
+        wanted = {bp_out[id(p)] for p in back}
+        if len(wanted) != 1 or None in wanted:
+            continue
+        (value,) = wanted
+        for p in preds[id(b)]:
+            if p not in back and bp_out[id(p)] != value and p.load_bp is None:
+                p.load_bp = value
+                hoisted = True
+    return hoisted
+
+
+def settle_bp(blocks, path):
     preds = {id(b): [] for b in blocks}
     for b in blocks:
         for s in b.successors:
@@ -1171,7 +1206,8 @@ def solve_bp(blocks, path):
             break
     else:
         raise TranslationError(f"{path}: what BP holds does not settle")
-    return {k: (None if v is UNSET else v) for k, v in bp_in.items()}
+    return ({k: (None if v is UNSET else v) for k, v in bp_in.items()},
+            {k: (None if v is UNSET else v) for k, v in bp_out.items()}, preds)
 
 
 def parse(text, path):
@@ -1223,11 +1259,18 @@ def referenced_labels(statements):
     return refs
 
 
-def translate_file(text, path):
+def translate_file(text, path, result_words=None):
+    """The 8086 assembly of one file, and the forms it used. result_words
+    gives each function's result in words (0 for none); a function not in it
+    is taken to return all four."""
     statements = parse(text, path)
     blocks, label_block = build_blocks(statements)
     rotate_loops(blocks, label_block)
     link_blocks(blocks, label_block, referenced_labels(statements))
+    for group in functions_of(blocks):
+        name = next(label for label in group[0].labels if not label.startswith(".L"))
+        for b in group:
+            b.result_words = (result_words or {}).get(name, 4)
     for b in blocks:
         analyse_flags(b, path)
     analyse_registers(blocks, label_block)
@@ -1244,6 +1287,32 @@ def translate_file(text, path):
     return "\n".join(out) + "\n", forms
 
 
+RESULT_WORDS = {"void": 0, "i1": 1, "i8": 1, "i16": 1, "i32": 2, "float": 2, "i64": 4,
+                "double": 4}
+
+
+def results_from_ir(text):
+    """Each function's result in words, from the compiler's IR of the same
+    source: what a return leaves live. A type not known here counts as all
+    four words, and a function that returns a record through a pointer
+    (sret) gives the pointer back in R12."""
+    results = {}
+    for m in re.finditer(r"^define\b([^@\n]*?)(\S+) @\"?([^\"(\s]+)\"?\((.*)$", text, re.M):
+        kind, name, params = m.group(2), m.group(3), m.group(4)
+        words = 1 if kind.endswith("*") or kind == "ptr" else RESULT_WORDS.get(kind, 4)
+        if " sret" in params:
+            words = max(words, 1)
+        results[name] = words
+    return results
+
+
+def read_results(path):
+    if not path:
+        return None
+    with open(path, encoding="utf-8") as f:
+        return results_from_ir(f.read())
+
+
 def homes_source():
     lines = ["\t.code16", "\t.section .bss.msp430_homes,\"aw\",@nobits", "\t.p2align 1"]
     for n in sorted(HOMES):
@@ -1257,6 +1326,8 @@ def main():
     parser.add_argument("input", nargs="?")
     parser.add_argument("-o", "--output")
     parser.add_argument("--forms-used", help="write the forms that the input uses here")
+    parser.add_argument("--ir", help="the compiler's IR of the same source, for the size "
+                        "of each function's result")
     parser.add_argument("--homes", action="store_true", help="write the memory homes' storage")
     parser.add_argument("--forms", action="store_true", help="print the accepted forms")
     args = parser.parse_args()
@@ -1270,7 +1341,7 @@ def main():
             if not args.input or not args.output:
                 parser.error("an input and an output are needed")
             with open(args.input, encoding="utf-8") as f:
-                result, forms = translate_file(f.read(), args.input)
+                result, forms = translate_file(f.read(), args.input, read_results(args.ir))
     except TranslationError as err:
         print(f"msp430_to_8086: {err}", file=sys.stderr)
         return 1

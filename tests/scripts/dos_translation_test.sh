@@ -20,11 +20,13 @@ compile=(clang++ --target=msp430 -std=c++20 -Oz -S -ffreestanding -nostdinc -fno
     -Wno-unknown-attributes -isystem dos/include -Isrc -Idos -Idos/toolchain)
 
 failures=0
-# One MSP430 assembly file through the translator and the assembler; the
-# forms it used go to its .forms file.
+# One MSP430 assembly file (and its IR, if any) through the translator and
+# the assembler; the forms it used go to its .forms file.
 translate() {
-    local msp430=$1 name=$2
-    if ! python3 "$translator" "$msp430" -o "$work/$name.8086.s" --forms-used "$work/$name.forms"; then
+    local msp430=$1 name=$2 ir=()
+    [ -f "$work/$name.ll" ] && ir=(--ir "$work/$name.ll")
+    if ! python3 "$translator" "$msp430" "${ir[@]}" -o "$work/$name.8086.s" \
+        --forms-used "$work/$name.forms"; then
         echo "FAIL: $name does not translate"
         failures=$((failures + 1))
     elif ! as --32 --fatal-warnings -o "$work/$name.o" "$work/$name.8086.s"; then
@@ -38,7 +40,8 @@ sources=$(find src dos/runtime -name '*.cpp' -not -path 'src/console/posix/*' \
 count=0
 for file in $sources tests/toolchain/corpus.cpp; do
     name=$(echo "$file" | tr / _)
-    if "${compile[@]}" -o "$work/$name.s" "$file"; then
+    if "${compile[@]}" -o "$work/$name.s" "$file" &&
+        "${compile[@]}" -emit-llvm -o "$work/$name.ll" "$file"; then
         translate "$work/$name.s" "$name"
         count=$((count + 1))
     else

@@ -15,10 +15,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "dos", "toolchain"))
 import msp430_to_8086 as t  # noqa: E402
 
 
-def translate(body, name="f"):
+def translate(body, name="f", result_words=1):
     text = (f"\t.section .text.{name},\"ax\",@progbits\n\t.globl {name}\n"
             f"\t.type {name},@function\n{name}:\n{body}\n")
-    out, _ = t.translate_file(text, "case.s")
+    out, _ = t.translate_file(text, "case.s", {name: result_words})
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
 
 
@@ -120,9 +120,44 @@ class Rewrites(unittest.TestCase):
         self.assertIn("movb $7, 2(%bp,%si)", lines)
         self.assertNotIn("addw %si, %cx", lines)
 
+    def test_a_loop_finds_bp_loaded_on_its_way_in(self):
+        lines = translate(self.LOOP, result_words=0)
+        self.assertEqual(lines.count("movw %sp, %bp"), 1, lines)
+        loads = lines.index("movw %sp, %bp")
+        self.assertLess(loads, next(k for k, line in enumerate(lines)
+                                    if line.startswith(".Lrotated")))
+
     def test_an_address_still_read_later_is_kept(self):
         body = ("\tmov r1, r14\n\tadd r13, r14\n\tmov.b #7, 2(r14)\n\tmov r14, r12\n\tret")
         self.assertIn("addw %si, %cx", translate(body))
+
+
+class Results(unittest.TestCase):
+    IR = """
+define dso_local void @none() #0 {
+define dso_local i16 @word(i16 noundef %0) #0 {
+define dso_local i32 @pair(i16 %0) {
+define dso_local double @four(double %0) {
+define internal noundef zeroext i1 @_ZL4flagv() {
+define dso_local i8* @pointer() {
+define dso_local void @record(%struct.R* noalias sret(%struct.R) align 2 %0) {
+define dso_local { i16, i16 } @unknown() {
+"""
+
+    def test_each_function_returns_what_its_type_takes(self):
+        self.assertEqual(t.results_from_ir(self.IR), {
+            "none": 0, "word": 1, "pair": 2, "four": 4, "_ZL4flagv": 1, "pointer": 1,
+            "record": 1, "unknown": 4})
+
+    def test_a_void_leaf_may_leave_r12_to_r15_as_it_likes(self):
+        # With no result, r12 is dead at the return and its sum need not
+        # be made; with a result, it is the result.
+        body = "\tmov r1, r12\n\tadd r13, r12\n\tmov.b #1, 0(r12)\n\tret"
+        text = (".section .text.f,\"ax\",@progbits\n.globl f\n.type f,@function\nf:\n" + body)
+        void_out, _ = t.translate_file(text, "case.s", {"f": 0})
+        wide_out, _ = t.translate_file(text, "case.s", {"f": 4})
+        self.assertNotIn("addw", void_out)
+        self.assertIn("addw", wide_out)
 
 
 if __name__ == "__main__":
