@@ -1,0 +1,57 @@
+// Operands for the tests of the compiler's helpers: a table of edge values
+// of a width, and seeded random ones of every magnitude.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "runner.h"
+
+inline constexpr uint64_t SEED = 20260815;
+inline constexpr int RANDOM_CASES = 20000;
+
+// The snippet of every helper and routine, loaded once.
+Snippet& the_snippet();
+
+inline uint64_t width_mask(int bits) {
+    return bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+}
+
+// 0, 1, 2, 3, 10, 1000 and their negations, the most negative and most
+// positive values, every power of two with its neighbours, and runs of ones
+// and zeros in each word.
+inline std::vector<uint64_t> edge_values(int bits) {
+    const uint64_t mask = width_mask(bits);
+    std::vector<uint64_t> values;
+    auto add = [&](uint64_t v) {
+        values.push_back(v & mask);
+        values.push_back((0 - v) & mask);
+    };
+    for (uint64_t v : {0, 1, 2, 3, 10, 1000}) add(v);
+    for (int k = 1; k < bits; ++k) {
+        add(uint64_t{1} << k);
+        add((uint64_t{1} << k) + 1);
+        add((uint64_t{1} << k) - 1);
+    }
+    for (int k = 16; k < bits; k += 16) add(width_mask(k) << (bits - k));
+    return values;
+}
+
+// Random values of a random number of significant bits, either sign, so
+// that quotients and products of every size come up.
+class OperandMaker {
+  public:
+    OperandMaker(uint64_t seed, int bits) : random_(seed), bits_(bits) {}
+
+    uint64_t next() {
+        const int significant = 1 + static_cast<int>(random_() % bits_);
+        uint64_t v = random_() & width_mask(significant);
+        if (random_() % 2) v = 0 - v;
+        return v & width_mask(bits_);
+    }
+
+  private:
+    std::mt19937_64 random_;
+    int bits_;
+};
