@@ -59,6 +59,11 @@ const BinaryHelper BINARY_HELPERS[] = {
     {"__mspabi_remu", 16, remainder_u<uint16_t>},
     {"__mspabi_divi", 16, quotient_s<int16_t, uint16_t>},
     {"__mspabi_remi", 16, remainder_s<int16_t, uint16_t>},
+    {"__mspabi_mpyl", 32, product<uint32_t>},
+    {"__mspabi_divul", 32, quotient_u<uint32_t>},
+    {"__mspabi_remul", 32, remainder_u<uint32_t>},
+    {"__mspabi_divli", 32, quotient_s<int32_t, uint32_t>},
+    {"__mspabi_remli", 32, remainder_s<int32_t, uint32_t>},
 };
 
 Arg arg(int bits, uint64_t v) {
@@ -98,6 +103,71 @@ TEST_P(IntegerHelper, AgreesWithTheHostOnRandomOperands) {
 
 INSTANTIATE_TEST_SUITE_P(Helpers, IntegerHelper, testing::ValuesIn(BINARY_HELPERS),
                          [](const testing::TestParamInfo<BinaryHelper>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The shifts by a count, which clang passes as a byte: counts of the
+// width and more shift every bit out (zeros, or copies of the sign).
+struct ShiftHelper {
+    const char* name;
+    int bits;
+    uint64_t (*host)(uint64_t value, int count, int bits);
+};
+
+uint64_t shift_left(uint64_t v, int count, int bits) {
+    return count >= bits ? 0 : (v << count) & width_mask(bits);
+}
+uint64_t shift_right_logical(uint64_t v, int count, int bits) {
+    return count >= bits ? 0 : v >> count;
+}
+uint64_t shift_right_arithmetic(uint64_t v, int count, int bits) {
+    const bool negative = (v >> (bits - 1)) & 1;
+    const uint64_t fill = negative ? width_mask(bits) : 0;
+    if (count >= bits) return fill;
+    return count == 0 ? v : ((v >> count) | (fill << (bits - count))) & width_mask(bits);
+}
+
+const ShiftHelper SHIFT_HELPERS[] = {
+    {"__mspabi_slll", 32, shift_left},
+    {"__mspabi_srll", 32, shift_right_logical},
+    {"__mspabi_sral", 32, shift_right_arithmetic},
+};
+
+bool check_shift(const ShiftHelper& h, uint64_t v, int count) {
+    const uint64_t expected = h.host(v, count, h.bits);
+    const uint64_t actual = call(the_snippet(), h.name,
+                                 {arg(h.bits, v), w16(static_cast<uint16_t>(count))}, h.bits / 16);
+    EXPECT_EQ(actual, expected) << h.name << "(" << std::hex << v << ", " << std::dec << count
+                                << ")";
+    return actual == expected;
+}
+
+class ShiftHelperTest : public testing::TestWithParam<ShiftHelper> {};
+
+TEST_P(ShiftHelperTest, AgreesWithTheHostOnEdgeValuesAndEveryCount) {
+    const ShiftHelper& h = GetParam();
+    std::vector<int> counts;
+    for (int c = 0; c <= h.bits + 1; ++c) counts.push_back(c);
+    counts.push_back(h.bits + h.bits / 2 - 1);
+    counts.push_back(255);
+    int failures = 0;
+    for (uint64_t v : edge_values(h.bits))
+        for (int c : counts)
+            if (failures < 10) failures += !check_shift(h, v, c);
+}
+
+TEST_P(ShiftHelperTest, AgreesWithTheHostOnRandomOperands) {
+    SCOPED_TRACE("seed " + std::to_string(SEED));
+    const ShiftHelper& h = GetParam();
+    OperandMaker maker(SEED, h.bits);
+    std::mt19937 counts(SEED);
+    int failures = 0;
+    for (int i = 0; i < RANDOM_CASES && failures < 10; ++i)
+        failures += !check_shift(h, maker.next(), static_cast<int>(counts() % h.bits));
+}
+
+INSTANTIATE_TEST_SUITE_P(Helpers, ShiftHelperTest, testing::ValuesIn(SHIFT_HELPERS),
+                         [](const testing::TestParamInfo<ShiftHelper>& info) {
                              return std::string(info.param.name);
                          });
 
