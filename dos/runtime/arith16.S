@@ -16,15 +16,13 @@
 // The homes are those of registers.h, whichever they are: a helper reads
 // its operands from them before it changes anything, keeps every 8086
 // register but AX and BP, and writes its result last.
+#include "runtime/function.inc"
 #include "toolchain/registers.h"
 
     .code16
     .arch i8086
 
-    .section .text.__mspabi_mpyi,"ax",@progbits
-    .globl __mspabi_mpyi
-    .type __mspabi_mpyi,@function
-__mspabi_mpyi:
+    function __mspabi_mpyi
     pushw %dx
     movw R12_HOME, %ax
     mulw R13_HOME
@@ -36,10 +34,7 @@ __mspabi_mpyi:
 // The four divisions: the operands in AX and BP, the quotient in AX and
 // the remainder in DX, whichever the entry returns.
     .macro division name, divide, result
-    .section .text.\name,"ax",@progbits
-    .globl \name
-    .type \name,@function
-\name:
+    function \name
     pushw %cx
     pushw %dx
     movw R12_HOME, %ax
@@ -61,8 +56,7 @@ __mspabi_mpyi:
     division __mspabi_remi, divide_signed16, remainder
 
 // AX / BP unsigned: AX the quotient, DX the remainder.
-    .section .text.divide_unsigned16,"ax",@progbits
-divide_unsigned16:
+    local_function divide_unsigned16
     xorw %dx, %dx
     testw %bp, %bp
     jz 1f
@@ -73,8 +67,7 @@ divide_unsigned16:
     ret
 
 // AX / BP signed: AX the quotient, DX the remainder; uses CX.
-    .section .text.divide_signed16,"ax",@progbits
-divide_signed16:
+    local_function divide_signed16
     testw %bp, %bp
     jz divide_unsigned16
     pushw %ax                    // the dividend: its sign is the remainder's

@@ -21,22 +21,11 @@
 // registers.h before they change anything, keep every 8086 register but
 // AX and BP, and store their results last, so that they hold whichever
 // the homes are.
+#include "runtime/function.inc"
 #include "toolchain/registers.h"
 
     .code16
     .arch i8086
-
-    .macro function name
-    .section .text.\name,"ax",@progbits
-    .globl \name
-    .type \name,@function
-\name:
-    .endm
-
-    .macro local_function name
-    .section .text.\name,"ax",@progbits
-\name:
-    .endm
 
 // The operands on the stack, the work registers saved above them: after
 // enter_pair_helper the first operand's words are at A_LOW(%bp) and

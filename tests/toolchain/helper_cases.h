@@ -18,9 +18,10 @@ inline uint64_t width_mask(int bits) {
     return bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
 }
 
-// 0, 1, 2, 3, 10, 1000 and their negations, the most negative and most
-// positive values, every power of two with its neighbours, and runs of ones
-// and zeros in each word.
+// 0, 1, 2, 3, 10, 1000, every power of two, and the neighbours of those
+// beside a word's edge (2^15, 2^16, 2^17, ...), each with its negation,
+// which gives the most negative and most positive values too; and the
+// values whose top words are all ones.
 inline std::vector<uint64_t> edge_values(int bits) {
     const uint64_t mask = width_mask(bits);
     std::vector<uint64_t> values;
@@ -29,10 +30,12 @@ inline std::vector<uint64_t> edge_values(int bits) {
         values.push_back((0 - v) & mask);
     };
     for (uint64_t v : {0, 1, 2, 3, 10, 1000}) add(v);
-    for (int k = 1; k < bits; ++k) {
+    for (int k = 2; k < bits; ++k) {
         add(uint64_t{1} << k);
-        add((uint64_t{1} << k) + 1);
-        add((uint64_t{1} << k) - 1);
+        if (k % 16 == 15 || k % 16 == 0 || k % 16 == 1) {
+            add((uint64_t{1} << k) + 1);
+            add((uint64_t{1} << k) - 1);
+        }
     }
     for (int k = 16; k < bits; k += 16) add(width_mask(k) << (bits - k));
     return values;

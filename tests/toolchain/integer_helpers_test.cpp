@@ -64,6 +64,11 @@ const BinaryHelper BINARY_HELPERS[] = {
     {"__mspabi_remul", 32, remainder_u<uint32_t>},
     {"__mspabi_divli", 32, quotient_s<int32_t, uint32_t>},
     {"__mspabi_remli", 32, remainder_s<int32_t, uint32_t>},
+    {"__mspabi_mpyll", 64, product<uint64_t>, Convention::first_in_r8},
+    {"__mspabi_divull", 64, quotient_u<uint64_t>, Convention::first_in_r8},
+    {"__mspabi_remull", 64, remainder_u<uint64_t>, Convention::first_in_r8},
+    {"__mspabi_divlli", 64, quotient_s<int64_t, uint64_t>, Convention::first_in_r8},
+    {"__mspabi_remlli", 64, remainder_s<int64_t, uint64_t>, Convention::first_in_r8},
 };
 
 Arg arg(int bits, uint64_t v) {
@@ -131,6 +136,9 @@ const ShiftHelper SHIFT_HELPERS[] = {
     {"__mspabi_slll", 32, shift_left},
     {"__mspabi_srll", 32, shift_right_logical},
     {"__mspabi_sral", 32, shift_right_arithmetic},
+    {"__ashldi3", 64, shift_left},
+    {"__lshrdi3", 64, shift_right_logical},
+    {"__ashrdi3", 64, shift_right_arithmetic},
 };
 
 bool check_shift(const ShiftHelper& h, uint64_t v, int count) {
