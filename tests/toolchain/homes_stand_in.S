@@ -21,7 +21,9 @@
     .endif
     .endm
 
-    .section .bss.homes,"aw",@nobits
+    // In the data, not the BSS: the start-up test clears the BSS, and the
+    // runner checks the homes of R4-R9 across that call too.
+    .section .data.homes,"aw",@progbits
     .balign 2
     memory_home R4_HOME
     memory_home R5_HOME
