@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "helper_cases.h"
 #include "runner.h"
 #include "runtime/dos_regs_layout.h"
+#include "test_snippet.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class ServiceCall : public testing::TestWithParam<Service> {};
 // register and sets the direction flag leaves the caller as the convention
 // asks (the runner checks that).
 TEST_P(ServiceCall, PassesTheRecordBothWays) {
-    Snippet s = load_snippet(QUORVALEN_SNIPPET);
+    Snippet s = load_test_snippet();
     const uint16_t record = symbol(s, "test_record");
     const std::vector<uint16_t> given = {0x0102, 0x0304, 0x0506, 0x0708,
                                          0x090A, 0x0B0C, 0x2000, 0x2100};
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CriticalErrorRoutine, testing::ValuesIn(CRITICAL
 // PSP too, with the memory's end at offset 2) through run_start_up, until
 // its exit call, which the handler turns into a return from run_start_up.
 struct StartUp {
-    Snippet s = load_snippet(QUORVALEN_SNIPPET);
+    Snippet s = load_test_snippet();
     int exit_code = -1;
     std::string error_text;
 
@@ -174,8 +174,8 @@ TEST(StartUpCode, WithoutTheStacksMemoryPrintsTheMessageWithoutTouchingTheStack)
     call(start.s, "run_start_up", {}, 0);
     EXPECT_EQ(start.exit_code, 1);
     EXPECT_EQ(start.error_text, "Not enough memory for Quorvalen.\r\n");
-    // Below the return address and run_start_up's one word.
-    const uint16_t pushed = static_cast<uint16_t>(symbol(start.s, "__stack_top") - 4);
+    // Below the return address and run_start_up's five words.
+    const uint16_t pushed = static_cast<uint16_t>(symbol(start.s, "__stack_top") - 12);
     for (uint16_t at = symbol(start.s, "__stack_bottom"); at < pushed; at += 2)
         ASSERT_EQ(read_word(start.s, at), 0x5A5A) << "at " << at;
     EXPECT_EQ(read_word(start.s, symbol(start.s, "start_argument")), 0);

@@ -6,13 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "runner.h"
-
 inline constexpr uint64_t SEED = 20260815;
 inline constexpr int RANDOM_CASES = 20000;
-
-// The snippet of every helper and routine, loaded once.
-Snippet& the_snippet();
 
 inline uint64_t width_mask(int bits) {
     return bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;

@@ -11,6 +11,7 @@
 
 #include "helper_cases.h"
 #include "runner.h"
+#include "test_snippet.h"
 
 namespace {
 

@@ -71,8 +71,13 @@ start_argument:
 
 // The start-up as DOS runs it, the program's end made a return: the test's
 // handler of int 21h, 4Ch continues at start_up_exited, which gives back
-// the stack and DI (R10's home, which a function must keep) of the call.
+// the stack and the registers of the call (any may be a home that a
+// function must keep).
     function run_start_up
+    pushw %bx
+    pushw %cx
+    pushw %dx
+    pushw %si
     pushw %di
     movw %sp, %cs:start_up_sp
     jmp _start
@@ -80,6 +85,10 @@ start_argument:
 start_up_exited:
     movw %cs:start_up_sp, %sp
     popw %di
+    popw %si
+    popw %dx
+    popw %cx
+    popw %bx
     ret
 
     .section .data.routine_stand_ins,"aw",@progbits

@@ -97,3 +97,10 @@
     function lose_bp
     incw %bp
     iret
+
+    function toggle_the_carry
+    pushw %bp
+    movw %sp, %bp
+    xorw $1, 6(%bp)              // the flags that IRET takes
+    popw %bp
+    iret

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "helper_cases.h"
 #include "runner.h"
+#include "test_snippet.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ const Breakage BREAKAGES[] = {
     {"read_beyond_the_segment", Convention::ordinary, "outside the segment"},
     {"loop_forever", Convention::ordinary, "no return after"},
     {"lose_bp", Convention::interrupt_routine, "BP"},
-    {"give_r13", Convention::interrupt_routine, "R12 changed"},
+    {"toggle_the_carry", Convention::interrupt_routine, "FLAGS"},
 };
 
 class RunnerFailure : public testing::TestWithParam<Breakage> {};
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, RunnerFailure, testing::ValuesIn(BREAKAGES),
                          });
 
 TEST(Runner, HandsInterruptsToTheirHandler) {
-    Snippet s = load_snippet(QUORVALEN_SNIPPET);
+    Snippet s = load_test_snippet();
     handle_interrupt(s, 0x21, [](Registers& r) {
         if (r.ax >> 8 == 0x30) r.ax = 0x1E03; // DOS 3.30
     });
