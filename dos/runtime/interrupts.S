@@ -1,26 +1,25 @@
-// The real-mode service calls of interrupts.h. Each entry point gives the
-// common body the address of its own "int n; ret" in cx; the body loads the
-// registers from the record (eax: the build passes arguments in registers),
-// calls that, and stores them back.
+// The real-mode service calls of interrupts.h, each taking its DosRegs
+// record's address in R12 (registers.h). Every entry point calls the
+// common body from just before its own "int n; ret", so that the body
+// finds that stub as its return address: the body loads the registers from
+// the record, calls the stub, and stores the registers and flags back.
 //
-// The C++ code is 32-bit code run in real mode, so the upper half of esp
-// must stay zero: after each interrupt it is cleared again in case a
-// service left something there. ebp-based addresses use ss, the program's
-// data segment, so the record stays reachable while ds is the call's.
-
-#include "dos_regs_layout.h"
+// The body keeps every register but AX and BP, so that it holds for any
+// homes of registers.h, and it reaches the record through BP, whose
+// addresses lie in SS, the program's data segment, while DS is the call's.
+// A service may leave the direction flag set; the body clears it again.
+#include "runtime/dos_regs_layout.h"
+#include "runtime/function.inc"
+#include "toolchain/registers.h"
 
     .code16
+    .arch i8086
 
     .macro service name, vector
-    .section .text.\name,"ax",@progbits
-    .globl \name
-    .type \name,@function
-\name:
-    movw $1f, %cx
-    jmp call_service
-1:  int $\vector
-    retw
+    function \name
+    call call_service
+    int $\vector
+    ret
     .size \name, . - \name
     .endm
 
@@ -28,66 +27,61 @@
     service dos_int16, 0x16
     service dos_int21, 0x21
 
-    .section .text.call_service,"ax",@progbits
-call_service:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
+    local_function call_service
+    popw %ax                     // the entry's "int n; ret"
+    pushw %bx
+    pushw %cx
+    pushw %dx
+    pushw %si
+    pushw %di
     pushw %ds
     pushw %es
-    movl %eax, %ebp              // the record
-    pushl %ebp
-    pushw %cx                    // the interrupt stub
-    movw DOS_REGS_BX(%ebp), %bx
-    movw DOS_REGS_CX(%ebp), %cx
-    movw DOS_REGS_DX(%ebp), %dx
-    movw DOS_REGS_SI(%ebp), %si
-    movw DOS_REGS_DI(%ebp), %di
-    movw DOS_REGS_ES(%ebp), %es
-    movw DOS_REGS_AX(%ebp), %ax
-    movw DOS_REGS_DS(%ebp), %ds
+    movw R12_HOME, %bp           // the record, kept on the stack too
+    pushw %bp
+    pushw %ax
+    movw DOS_REGS_BX(%bp), %bx
+    movw DOS_REGS_CX(%bp), %cx
+    movw DOS_REGS_DX(%bp), %dx
+    movw DOS_REGS_SI(%bp), %si
+    movw DOS_REGS_DI(%bp), %di
+    movw DOS_REGS_ES(%bp), %es
+    movw DOS_REGS_AX(%bp), %ax
+    movw DOS_REGS_DS(%bp), %ds
     movw %sp, %bp
-    callw *%ss:(%bp)
-    movzwl %sp, %esp
+    call *(%bp)
+    cld
     popw %bp                     // the stub's address
-    popl %ebp
+    popw %bp                     // the record
     pushfw
-    movw %ax, DOS_REGS_AX(%ebp)
-    movw %bx, DOS_REGS_BX(%ebp)
-    movw %cx, DOS_REGS_CX(%ebp)
-    movw %dx, DOS_REGS_DX(%ebp)
-    movw %si, DOS_REGS_SI(%ebp)
-    movw %di, DOS_REGS_DI(%ebp)
-    movw %ds, DOS_REGS_DS(%ebp)
-    movw %es, DOS_REGS_ES(%ebp)
-    popw DOS_REGS_FLAGS(%ebp)
+    movw %ax, DOS_REGS_AX(%bp)
+    movw %bx, DOS_REGS_BX(%bp)
+    movw %cx, DOS_REGS_CX(%bp)
+    movw %dx, DOS_REGS_DX(%bp)
+    movw %si, DOS_REGS_SI(%bp)
+    movw %di, DOS_REGS_DI(%bp)
+    movw %ds, DOS_REGS_DS(%bp)
+    movw %es, DOS_REGS_ES(%bp)
+    popw DOS_REGS_FLAGS(%bp)
     popw %es
     popw %ds
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    retl
+    popw %di
+    popw %si
+    popw %dx
+    popw %cx
+    popw %bx
+    ret
 
-    .section .text.dos_code_segment,"ax",@progbits
-    .globl dos_code_segment
-    .type dos_code_segment,@function
-dos_code_segment:
-    movw %cs, %ax
-    movzwl %ax, %eax
-    retl
+    function dos_code_segment
+    movw %cs, R12_HOME
+    ret
     .size dos_code_segment, . - dos_code_segment
 
 // The data segment follows the code in the image (exe.ld), so it is found
-// from cs alone; the break and critical-error routines find it the same
-// way (data_segment.inc), whatever ds and ss hold when they are called.
-    .section .text.dos_data_segment,"ax",@progbits
-    .globl dos_data_segment
-    .type dos_data_segment,@function
-dos_data_segment:
+// from CS alone; the break and critical-error routines find it the same
+// way (data_segment.inc), whatever DS and SS hold when they are called.
+    function dos_data_segment
     movw %cs, %ax
     addw $__data_paragraph, %ax
-    movzwl %ax, %eax
-    retl
+    movw %ax, R12_HOME
+    ret
     .size dos_data_segment, . - dos_data_segment

@@ -1,131 +1,87 @@
-// The calls that clang makes for double arithmetic when it may not use the
-// x87 (-msoft-float -mno-x87), bound to the software floating point. Only the
-// DOS build has them; the host has its own.
+// The calls that clang makes for double arithmetic on the 16-bit target,
+// bound to the software floating point. Only the DOS build has them; the
+// host has its own.
 //
-// How clang 14 calls them under -m16 -mregparm=3, read from the disassembly
-// of small test functions (objdump -d -m i8086): a double travels as its
-// 64-bit pattern, like an integer, and the call's integer arguments go in
-// registers in order while the three of regparm last, a 64-bit one taking
-// two (low half in eax, high in edx); the first that does not fit and all
-// after it go on the stack. So for a + b, a is in edx:eax and b on the
-// stack; a lone double or 64-bit integer is in edx:eax, a 32-bit integer in
-// eax; the result comes back in edx:eax (64 bits) or eax (32 bits). Our
-// definitions with uint64_t parameters get the same under -mregparm=3 (the
-// wrappers' disassembly shows each passing its registers on untouched).
-// Declared with double parameters they would not: an ordinary function
-// takes its double arguments on the stack.
+// How clang 14 calls them, read from its assembly of small functions: a
+// double travels as its 64-bit pattern, like an integer. Addition,
+// subtraction, multiplication, division and comparison take their first
+// operand in R8-R11 and their second in R12-R15; double_calls.S moves them
+// into ordinary calls of the dos_double_* functions here (first operand in
+// R12-R15, second on the stack). The conversions and __unorddf2 are
+// ordinary calls, defined here under their own names. A negation is done
+// inline (the sign bit flipped), and the program has no single precision.
 //
-// The link needs the four operations less subtraction, the comparisons but
-// __ledf2, __floatsidf and __fixdfsi; the others are here for code that
-// starts to use them and cost nothing until then (--gc-sections). clang 14
-// stops with an internal error ("invalid promotion-related conversion") on a
-// double to 64-bit integer conversion under -mno-x87, so nothing can call
-// __fixdfdi or __fixunsdfdi yet. The software floating point shifts by a
-// variable count one bit at a time, so that the link needs no 64-bit shift
-// helpers (__ashldi3, __lshrdi3) either.
-//
-// The comparisons answer as the libcalls are defined: __eqdf2 and __nedf2
-// give 0 for equal operands, __ltdf2 and __ledf2 a negative number, 0 or a
-// positive one for below, equal or above, and so do __gtdf2 and __gedf2;
-// a NaN makes the first four positive and the last two negative, so that
-// every ordered test fails. __unorddf2 is nonzero when there is a NaN.
+// __mspabi_cmpd answers below zero, zero or above zero for below, equal or
+// above. clang tests that answer alone for ==, !=, <, <=, > and >=, and for
+// their unordered negations by the opposite test, so that a < b and
+// !(a >= b) are the same code: no answer makes every comparison with a NaN
+// come out as on the host. A NaN gives -1: ==, > and >= are false and !=
+// true, as they must be, and < and <= are true. The program compares an
+// index that may be a NaN only with >= (the report's ranking) and tests for
+// a NaN before it uses < or > on one (the report's bars), so that it reads
+// the same as on the host. __unorddf2 is nonzero when there is a NaN.
+#include "soft_float_calls.h"
+
 #include <cstdint>
 
 #include "soft_float.h"
 
-namespace {
-
-int order_nan_above(uint64_t a, uint64_t b) {
-    const int order = dosrt::soft::compare(a, b);
-    return order == dosrt::soft::UNORDERED ? 1 : order;
-}
-
-int order_nan_below(uint64_t a, uint64_t b) {
-    const int order = dosrt::soft::compare(a, b);
-    return order == dosrt::soft::UNORDERED ? -1 : order;
-}
-
-} // namespace
-
 extern "C" {
 
-uint64_t __adddf3(uint64_t a, uint64_t b) {
+uint64_t dos_double_add(uint64_t a, uint64_t b) {
     return dosrt::soft::add(a, b);
 }
 
-uint64_t __subdf3(uint64_t a, uint64_t b) {
+uint64_t dos_double_subtract(uint64_t a, uint64_t b) {
     return dosrt::soft::subtract(a, b);
 }
 
-uint64_t __muldf3(uint64_t a, uint64_t b) {
+uint64_t dos_double_multiply(uint64_t a, uint64_t b) {
     return dosrt::soft::multiply(a, b);
 }
 
-uint64_t __divdf3(uint64_t a, uint64_t b) {
+uint64_t dos_double_divide(uint64_t a, uint64_t b) {
     return dosrt::soft::divide(a, b);
 }
 
-uint64_t __negdf2(uint64_t a) {
-    return a ^ (uint64_t{1} << 63);
+int16_t dos_double_compare(uint64_t a, uint64_t b) {
+    const int order = dosrt::soft::compare(a, b);
+    return static_cast<int16_t>(order == dosrt::soft::UNORDERED ? -1 : order);
 }
 
-int __eqdf2(uint64_t a, uint64_t b) {
-    return order_nan_above(a, b);
-}
-
-int __nedf2(uint64_t a, uint64_t b) {
-    return order_nan_above(a, b);
-}
-
-int __ltdf2(uint64_t a, uint64_t b) {
-    return order_nan_above(a, b);
-}
-
-int __ledf2(uint64_t a, uint64_t b) {
-    return order_nan_above(a, b);
-}
-
-int __gtdf2(uint64_t a, uint64_t b) {
-    return order_nan_below(a, b);
-}
-
-int __gedf2(uint64_t a, uint64_t b) {
-    return order_nan_below(a, b);
-}
-
-int __unorddf2(uint64_t a, uint64_t b) {
+int16_t __unorddf2(uint64_t a, uint64_t b) {
     return dosrt::soft::compare(a, b) == dosrt::soft::UNORDERED;
 }
 
-uint64_t __floatsidf(int32_t value) {
+uint64_t __mspabi_fltlid(int32_t value) {
     return dosrt::soft::from_int64(value);
 }
 
-uint64_t __floatunsidf(uint32_t value) {
+uint64_t __mspabi_fltuld(uint32_t value) {
     return dosrt::soft::from_uint64(value);
 }
 
-uint64_t __floatdidf(int64_t value) {
+uint64_t __mspabi_fltllid(int64_t value) {
     return dosrt::soft::from_int64(value);
 }
 
-uint64_t __floatundidf(uint64_t value) {
+uint64_t __mspabi_fltulld(uint64_t value) {
     return dosrt::soft::from_uint64(value);
 }
 
-int32_t __fixdfsi(uint64_t x) {
+int32_t __mspabi_fixdli(uint64_t x) {
     return dosrt::soft::to_int32(x);
 }
 
-uint32_t __fixunsdfsi(uint64_t x) {
+uint32_t __mspabi_fixdul(uint64_t x) {
     return dosrt::soft::to_uint32(x);
 }
 
-int64_t __fixdfdi(uint64_t x) {
+int64_t __mspabi_fixdlli(uint64_t x) {
     return dosrt::soft::to_int64(x);
 }
 
-uint64_t __fixunsdfdi(uint64_t x) {
+uint64_t __mspabi_fixdull(uint64_t x) {
     return dosrt::soft::to_uint64(x);
 }
 

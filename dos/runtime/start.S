@@ -3,12 +3,14 @@
 // program's PSP, whose word at offset 2 is the segment where the memory it
 // gave ends.
 //
-// The checks come first and use 8086 instructions only, so that a machine
-// without a 386 or without the memory gets the message instead of a crash.
 // The memory check runs before anything is pushed: the stack may lie
-// beyond the memory DOS gave.
+// beyond the memory DOS gave, and a machine without the memory gets the
+// message instead of a crash. Like all of the program this is 8086 code,
+// which every PC from the 8088 on runs, so there is no processor check.
+#include "toolchain/registers.h"
 
     .code16
+    .arch i8086
     .section .text.start,"ax",@progbits
     .globl _start
 _start:
@@ -19,31 +21,7 @@ _start:
     cmpw %ds:2, %ax
     ja no_memory
 
-    // An 8086 or 80186 keeps flags 12-15 set; a 286 in real mode keeps
-    // them clear. DOS's own flags are put back after each try.
-    pushfw
-    popw %bx
-    xorw %ax, %ax
-    pushw %ax
-    popfw
-    pushfw
-    popw %ax
-    pushw %bx
-    popfw
-    andw $0xF000, %ax
-    cmpw $0xF000, %ax
-    je not_a_386
-    movw $0xF000, %ax
-    pushw %ax
-    popfw
-    pushfw
-    popw %ax
-    pushw %bx
-    popfw
-    testw $0xF000, %ax
-    jz not_a_386
-
-    movw %ds:2, %dx              // the end of the memory, for the heap
+    movw %ds:2, %bp              // the end of the memory, for the heap
     movw %ss, %ax
     movw %ax, %ds
     movw %ax, %es
@@ -52,42 +30,30 @@ _start:
     subw %di, %cx
     xorb %al, %al
     rep stosb
-
-    movzwl %sp, %esp
-    xorl %ebp, %ebp
-    movzwl %dx, %eax             // in a register, like every argument
-    calll dos_runtime_start
+    movw %bp, R12_HOME           // the argument, in its home
+    call dos_runtime_start
+    movw R12_HOME, %ax           // the exit code
     movb $0x4C, %ah
     int $0x21
 
 // The stack does not fit: the command tail in the second half of the PSP,
 // which the program does not read, holds the few words that printing the
-// message takes.
+// message takes. The text stays in the code segment, which the check can
+// reach before the data segment is known to be there.
 no_memory:
     movw %ds, %ax
     movw %ax, %ss
     movw $0x100, %sp
-    movw $no_memory_text, %dx
-    movw $no_memory_text_end - no_memory_text, %cx
-    jmp fail
-
-not_a_386:
-    movw $not_a_386_text, %dx
-    movw $not_a_386_text_end - not_a_386_text, %cx
-fail:
     pushw %cs
     popw %ds
     movb $0x40, %ah
     movw $2, %bx
+    movw $no_memory_text_end - no_memory_text, %cx
+    movw $no_memory_text, %dx
     int $0x21
     movw $0x4C01, %ax
     int $0x21
 
-// The texts stay in the code segment, which the checks can reach before
-// the data segment is known to be there.
-not_a_386_text:
-    .ascii "Quorvalen needs a 386 or later.\r\n"
-not_a_386_text_end:
 no_memory_text:
     .ascii "Not enough memory for Quorvalen.\r\n"
 no_memory_text_end:

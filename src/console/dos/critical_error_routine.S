@@ -13,6 +13,7 @@
 #include "runtime/data_segment.inc"
 
     .code16
+    .arch i8086
     .section .text.dos_critical_error_routine,"ax",@progbits
     .globl dos_critical_error_routine
     .type dos_critical_error_routine,@function
