@@ -23,7 +23,8 @@ TRANSLATOR = os.path.join(HERE, "msp430_to_8086.py")
 sys.path.insert(0, HERE)
 from msp430_to_8086 import HEADER  # noqa: E402
 # GNU as: an i386 ELF object for lld, warnings as errors. Every file it
-# assembles starts with the translator's HEADER, and no file may change it.
+# assembles starts with the translator's HEADER, and no file may name another
+# processor.
 ASSEMBLE = ["as", "--32", "--fatal-warnings"]
 
 
@@ -56,8 +57,10 @@ def main(args):
         run(command)
         with open(expanded, encoding="utf-8") as f:
             text = f.read()
-        if ".arch" in text:
-            sys.exit(f"{source}: the 8086 is the one processor here; no .arch of its own")
+        other = [line for line in text.splitlines()
+                 if ".arch" in line and line.split() != [".arch", "i8086"]]
+        if other:
+            sys.exit(f"{source}: the 8086 is the one processor here, not '{other[0].strip()}'")
         with open(expanded, "w", encoding="utf-8") as f:
             f.write(HEADER + "\n" + text)
         run(ASSEMBLE + ["-o", output, expanded])
