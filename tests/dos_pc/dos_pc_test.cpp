@@ -676,7 +676,10 @@ INSTANTIATE_TEST_SUITE_P(BothStacks, LowMemory,
 // anything where the stack would be.
 TEST_F(DosPc, TooLittleMemoryForTheStackEndsAtOnceWithCode1) {
     MachineConfig c;
-    c.memory_top = PSP_SEGMENT + 0x800; // 32 KB: the image fits, its stack does not
+    // The PSP and the image, to the next 4 KB: the image fits, its BSS and
+    // its 10 KB stack do not.
+    const uint32_t loaded = 0x100 + static_cast<uint32_t>(file_bytes(executable_path()).size());
+    c.memory_top = static_cast<uint16_t>(PSP_SEGMENT + (loaded + 0xFFF) / 0x1000 * 0x100);
     c.loader_checks_least_memory = false;
     start(c);
     run();

@@ -3,7 +3,11 @@
 // The toolchain test calls both with the same arguments and compares. Each
 // takes and returns fixed-width integers only, so that the two builds mean
 // the same thing (unsigned where the arithmetic wraps).
+#include <cstdarg>
 #include <cstdint>
+#include <cstring>
+
+#include "runtime/format.h"
 
 extern "C" {
 
@@ -204,7 +208,7 @@ uint16_t corpus_memory(uint16_t a, uint16_t b) {
         corpus_bytes_of[i] = static_cast<uint8_t>(b - i);
     }
     uint16_t* p = corpus_cells_at + (a & 3);
-    uint16_t* q = corpus_cells_at + 4 + (b & 3);
+    uint16_t* q = corpus_cells_at + 3 + (b & 3);
     uint8_t* r = corpus_bytes_at + (a & 7);
     *p += b;
     ++*q;
@@ -370,6 +374,30 @@ uint16_t corpus_fill(uint16_t value) {
     uint16_t sum = value;
     for (uint16_t i = 0; i < 300; i += 7) sum = static_cast<uint16_t>(sum + buffer[i]);
     return sum;
+}
+
+// The runtime's formatter, with the soft float behind %f: the text it
+// writes, as a digest (the text itself stays in corpus_text).
+char corpus_text[80];
+static uint16_t digest_of_format(const char* form, ...) {
+    va_list args;
+    va_start(args, form);
+    const int length = dosrt::format(corpus_text, sizeof corpus_text, form, args);
+    va_end(args);
+    uint16_t digest = static_cast<uint16_t>(length);
+    for (const char* p = corpus_text; *p != 0; ++p)
+        digest = static_cast<uint16_t>(digest * 31 + static_cast<uint8_t>(*p));
+    return digest;
+}
+uint16_t corpus_format_long(uint32_t value, uint16_t width) {
+    return digest_of_format("%*ld|%-5d|%c", static_cast<int>(width % 16),
+                            static_cast<long>(static_cast<int32_t>(value)),
+                            static_cast<int>(static_cast<int16_t>(width)), 'A' + width % 26);
+}
+uint16_t corpus_format_double(uint64_t bits, uint16_t precision) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return digest_of_format("%.*f|%6.1f", static_cast<int>(precision % 12), value, value);
 }
 
 } // extern "C"
