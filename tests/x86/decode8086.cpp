@@ -358,8 +358,8 @@ struct TwoByteRange {
 };
 
 constexpr TwoByteRange TWO_BYTE[] = {
-    {0x00, 0x00, "sldt", Format::modrm, Cpu::i80286}, // the group of SLDT, STR, LLDT, ...
-    {0x01, 0x01, "sgdt", Format::modrm, Cpu::i80286}, // the group of SGDT, ..., SMSW, LMSW
+    {0x00, 0x00, "", Format::modrm, Cpu::i80286}, // a group: TWO_BYTE_GROUPS
+    {0x01, 0x01, "", Format::modrm, Cpu::i80286},
     {0x02, 0x02, "lar", Format::modrm, Cpu::i80286},
     {0x03, 0x03, "lsl", Format::modrm, Cpu::i80286},
     {0x06, 0x06, "clts", Format::none, Cpu::i80286},
@@ -392,13 +392,25 @@ constexpr TwoByteRange TWO_BYTE[] = {
     {0xB4, 0xB4, "lfs", Format::modrm, Cpu::i80386},
     {0xB5, 0xB5, "lgs", Format::modrm, Cpu::i80386},
     {0xB6, 0xB7, "movzx", Format::modrm, Cpu::i80386},
-    {0xBA, 0xBA, "bt", Format::modrm_i8, Cpu::i80386}, // BT, BTS, BTR, BTC with an immediate
+    {0xBA, 0xBA, "", Format::modrm_i8, Cpu::i80386},
     {0xBB, 0xBB, "btc", Format::modrm, Cpu::i80386},
     {0xBC, 0xBC, "bsf", Format::modrm, Cpu::i80386},
     {0xBD, 0xBD, "bsr", Format::modrm, Cpu::i80386},
     {0xBE, 0xBF, "movsx", Format::modrm, Cpu::i80386},
     {0xC0, 0xC1, "xadd", Format::modrm, Cpu::i80386},
     {0xC8, 0xCF, "bswap", Format::none, Cpu::i80386},
+};
+
+// The two-byte opcodes that the reg field of their ModR/M byte names; an
+// empty name is undefined.
+struct TwoByteGroup {
+    uint8_t second;
+    const char* names[8];
+};
+constexpr TwoByteGroup TWO_BYTE_GROUPS[] = {
+    {0x00, {"sldt", "str", "lldt", "ltr", "verr", "verw", "", ""}},
+    {0x01, {"sgdt", "sidt", "lgdt", "lidt", "smsw", "", "lmsw", "invlpg"}},
+    {0xBA, {"", "", "", "", "bt", "bts", "btr", "btc"}},
 };
 
 constexpr AddressRegisters RM_REGISTERS[8] = {
@@ -533,6 +545,11 @@ void decode_two_byte(Reader& r, Instruction& ins, bool operand32, bool address32
             read_modrm(r, ins, address32);
         if (t.format == Format::modrm_i8) r.bytes(1);
         if (t.format == Format::relv) r.bytes(operand32 ? 4 : 2);
+        for (const TwoByteGroup& g : TWO_BYTE_GROUPS) {
+            if (g.second != second) continue;
+            ins.mnemonic = g.names[modrm_reg(ins.modrm)];
+            if (*ins.mnemonic == '\0') ins.mnemonic = "(bad)", ins.cpu = Cpu::undefined;
+        }
         return;
     }
     ins.mnemonic = "(bad)";
