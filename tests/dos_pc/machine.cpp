@@ -228,7 +228,8 @@ void on_block(uc_engine* uc, uint64_t, uint32_t, void* data) {
     Machine& m = *static_cast<Machine*>(data);
     if (++m.blocks > BLOCK_BUDGET && !m.ended) {
         machine_fail(m, "the program ran " + std::to_string(BLOCK_BUDGET) +
-                            " blocks without ending (a hang), now at " + where(read_registers(uc)));
+                            " blocks without ending (a hang), now at " +
+                            where(registers_in_hook(m, uc)));
         uc_emu_stop(uc);
     }
 }
@@ -242,7 +243,7 @@ bool on_bad_access(uc_engine* uc, uc_mem_type type, uint64_t address, int size, 
                            : "read";
     std::string what = std::string(kind) + " of " + std::to_string(size) + " bytes at " +
                        hex(static_cast<uint32_t>(address), 5) + "h from " +
-                       where(read_registers(uc)) + ": outside the memory DOS gave (" +
+                       where(registers_in_hook(m, uc)) + ": outside the memory DOS gave (" +
                        hex(linear(PSP_SEGMENT, 0), 5) + "h to " + hex(linear(m.top_segment, 0), 5) +
                        "h)";
     if (!m.ended) machine_fail(m, what);
@@ -537,6 +538,7 @@ void machine_init(Machine& m, const MachineConfig& config) {
     map(m, top, MEMORY_BYTES, UC_PROT_READ | UC_PROT_EXEC);
     if (!config.coprocessor) start_without_coprocessor(m);
     add_hooks(m);
+    if (config.processor == Processor::i8088) watch_processor(m);
     m.handles.assign(5, OpenFile{});
     m.video_mode = config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
     video_reset_mode(m, m.video_mode);

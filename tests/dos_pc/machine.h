@@ -1,6 +1,8 @@
-// A PC of our own for the DOS executable: a 386 in real mode (unicorn's
-// UC_MODE_16) with 1 MB of memory, a small DOS and BIOS written here in host
-// code, an in-memory hard disk and a scripted keyboard.
+// A PC of our own for the DOS executable: an 8088 (unicorn's UC_MODE_16, a
+// 386 in real mode, with an instruction hook that stops at anything an 8088
+// would not run and counts clocks: cpu_watch.h) with 1 MB of memory, a small
+// DOS and BIOS written here in host code, an in-memory hard disk and a
+// scripted keyboard.
 //
 // - Memory: the interrupt vectors at 0, DOS's segment (its default int
 //   23h/24h handlers, the trap stubs, a device header) at DOS_SEGMENT, DOS's
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "console/video_model.h"
+#include "cpu_watch.h"
 #include "drive.h"
 
 enum class DosVersion { v2_10, v3_30 };
@@ -71,6 +74,9 @@ struct MachineConfig {
     // fit; a loader that does not, and gives it less, shows what the
     // program's own start-up does with too little memory.
     bool loader_checks_least_memory = true;
+    // An 8088 checks every instruction and counts its clocks (cpu_watch.h);
+    // a 386 runs whatever unicorn runs.
+    Processor processor = Processor::i8088;
 };
 
 // BIOS key codes: scan code in the high byte, character in the low one.
@@ -156,6 +162,9 @@ struct Machine {
     CriticalResume resume;
     uint32_t critical_errors = 0, retries = 0;
     std::vector<uint8_t> critical_answers;
+
+    // The 8088's checks and clocks.
+    CpuWatch cpu;
 
     // The outcome.
     bool ended = false;

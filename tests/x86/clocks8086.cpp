@@ -1,0 +1,294 @@
+// The clock tables: Intel's published execution clocks of the 8086 (the
+// 8088's are the same but for its 8-bit bus) and of the 80286 in real mode,
+// by operation and form of the operands.
+//
+// The 8086's figures leave out the effective address (added by the EA
+// table: displacement only 6, base or index 5, displacement + base or index
+// 9, base + index 7 or 8, all three 11 or 12, a segment override 2 more) and
+// assume word operands at even addresses. The 8088 moves one byte per bus
+// cycle of 4 clocks, so every word it reads or writes costs 4 clocks more
+// than the 8086's figure: a word PUSH takes 11 + 4, a word ADD to memory
+// (read and write) 16 + EA + 8.
+//
+// The 80286's figures include the effective address (3 components: 1 clock
+// more), assume the instruction already fetched and decoded, bus cycles of
+// 2 clocks with no wait state, and for a transfer of control add "m", the
+// bytes of the next instruction, which it fetches and decodes anew.
+//
+// Where a figure is a range (multiply and divide) the row holds the middle
+// of the published range, rounded down: the clocks depend on the operands'
+// bits, which the model does not follow.
+//
+// Approximations, beyond what the tables themselves assume:
+// - The prefetch queue: an instruction takes the longer of its execution
+//   clocks and the clocks that its bus must spend on its bytes and its data
+//   (8088: 4 clocks per code or data byte; 80286: 2 clocks per word of code
+//   or data), each bus cycle longer by the wait states. So a run of short
+//   register instructions is as slow as the 8088 can fetch it, which is the
+//   8088's usual limit; a long instruction lets the queue fill, which this
+//   does not carry over to the next instruction.
+// - Wait states: added to every memory bus cycle, code and data alike; the
+//   80286 reads an aligned word of code per cycle, charged to the
+//   instruction that holds its first byte, and the 8088 a byte.
+// - Not counted: DRAM refresh (a few percent of the bus on the PC and AT),
+//   words at odd addresses on the 80286 (a second bus cycle), I/O wait
+//   states, and the coprocessor's own time (its instructions count the
+//   8086's ESC: 2 clocks, 8 + EA with memory, on every model).
+#include "clocks8086.h"
+
+namespace {
+
+enum class Timing : uint8_t {
+    fixed,    // [0]
+    branch,   // [0] when not taken, [1] when taken
+    counted,  // [0] + [1] per count (shifts by CL)
+    repeated, // [0] alone; [1] + [2] per repetition behind REP
+};
+
+struct ClockRow {
+    Op op;
+    Form form;
+    Timing timing;
+    // Memory transfers: of the operand's size, and of words whatever the
+    // size (stack, pointers, vectors); per repetition for a string
+    // operation, when taken for a branch.
+    uint8_t transfers;
+    uint8_t word_transfers;
+    bool control; // an unconditional transfer of control
+    uint16_t i8086[3];
+    uint16_t i80286[3];
+};
+
+constexpr ClockRow row(Op op, Form form, uint8_t transfers, uint8_t word_transfers, uint16_t i8086,
+                       uint16_t i80286) {
+    return {op, form, Timing::fixed, transfers, word_transfers, false, {i8086}, {i80286}};
+}
+constexpr ClockRow transfer(Op op, Form form, uint8_t word_transfers, uint16_t i8086,
+                            uint16_t i80286) {
+    return {op, form, Timing::fixed, 0, word_transfers, true, {i8086}, {i80286}};
+}
+constexpr ClockRow branch(Op op, uint16_t not_taken, uint16_t taken, uint16_t not_taken_286,
+                          uint16_t taken_286) {
+    return {op, Form::plain, Timing::branch,     0,
+            0,  false,       {not_taken, taken}, {not_taken_286, taken_286}};
+}
+constexpr ClockRow string_op(Op op, uint8_t transfers, uint16_t alone, uint16_t base, uint16_t per,
+                             uint16_t alone_286, uint16_t base_286, uint16_t per_286) {
+    return {op, Form::plain, Timing::repeated,   transfers,
+            0,  false,       {alone, base, per}, {alone_286, base_286, per_286}};
+}
+
+using enum Op;
+using enum Form;
+
+constexpr ClockRow CLOCKS[] = {
+    // ADD, OR, ADC, SBB, AND, SUB, XOR
+    row(alu, reg, 0, 0, 3, 2),
+    row(alu, load, 1, 0, 9, 7),
+    row(alu, mem, 2, 0, 16, 7),
+    row(alu, reg_imm, 0, 0, 4, 3),
+    row(alu, mem_imm, 2, 0, 17, 7),
+    row(alu, acc_imm, 0, 0, 4, 3),
+    // CMP and TEST only read their memory operand.
+    row(cmp, reg, 0, 0, 3, 2),
+    row(cmp, load, 1, 0, 9, 6),
+    row(cmp, mem, 1, 0, 9, 7),
+    row(cmp, reg_imm, 0, 0, 4, 3),
+    row(cmp, mem_imm, 1, 0, 10, 6),
+    row(cmp, acc_imm, 0, 0, 4, 3),
+    row(test, reg, 0, 0, 3, 2),
+    row(test, load, 1, 0, 9, 6),
+    row(test, reg_imm, 0, 0, 5, 3),
+    row(test, mem_imm, 1, 0, 11, 6),
+    row(test, acc_imm, 0, 0, 4, 3),
+    row(mov, reg, 0, 0, 2, 2),
+    row(mov, load, 1, 0, 8, 5),
+    row(mov, mem, 1, 0, 9, 3),
+    row(mov, reg_imm, 0, 0, 4, 2),
+    row(mov, mem_imm, 1, 0, 10, 3),
+    row(mov_acc_load, plain, 1, 0, 10, 5),
+    row(mov_acc_store, plain, 1, 0, 10, 3),
+    row(mov_to_segment, reg, 0, 0, 2, 2),
+    row(mov_to_segment, load, 0, 1, 8, 5),
+    row(mov_from_segment, reg, 0, 0, 2, 2),
+    row(mov_from_segment, mem, 0, 1, 9, 3),
+    row(xchg, reg, 0, 0, 4, 3),
+    row(xchg, mem, 2, 0, 17, 5),
+    row(xchg_ax, plain, 0, 0, 3, 3),
+    row(lea, load, 0, 0, 2, 3),
+    row(load_pointer, load, 0, 2, 16, 7),
+    row(push_reg, plain, 0, 1, 11, 3),
+    row(push_segment, plain, 0, 1, 10, 3),
+    row(push_mem, load, 0, 2, 16, 5),
+    row(pushf, plain, 0, 1, 10, 3),
+    row(pop_reg, plain, 0, 1, 8, 5),
+    row(pop_segment, plain, 0, 1, 8, 5),
+    row(pop_mem, mem, 0, 2, 17, 5),
+    row(popf, plain, 0, 1, 8, 5),
+    row(inc_dec_reg16, plain, 0, 0, 2, 2),
+    row(inc_dec, reg, 0, 0, 3, 2),
+    row(inc_dec, mem, 2, 0, 15, 7),
+    row(neg_not, reg, 0, 0, 3, 2),
+    row(neg_not, mem, 2, 0, 16, 7),
+    // 8086: MUL 70-77, 118-133, (76-83), (124-139) + EA; IMUL 80-98,
+    // 128-154, (86-104), (134-160) + EA; DIV 80-90, 144-162, (86-96),
+    // (150-168) + EA; IDIV 101-112, 165-184, (107-118), (171-190) + EA.
+    row(mul8, reg, 0, 0, 73, 13),
+    row(mul8, load, 1, 0, 79, 16),
+    row(mul16, reg, 0, 0, 125, 21),
+    row(mul16, load, 1, 0, 131, 24),
+    row(imul8, reg, 0, 0, 89, 13),
+    row(imul8, load, 1, 0, 95, 16),
+    row(imul16, reg, 0, 0, 141, 21),
+    row(imul16, load, 1, 0, 147, 24),
+    row(div8, reg, 0, 0, 85, 14),
+    row(div8, load, 1, 0, 91, 17),
+    row(div16, reg, 0, 0, 153, 22),
+    row(div16, load, 1, 0, 159, 25),
+    row(idiv8, reg, 0, 0, 106, 17),
+    row(idiv8, load, 1, 0, 112, 20),
+    row(idiv16, reg, 0, 0, 174, 25),
+    row(idiv16, load, 1, 0, 180, 28),
+    row(shift_1, reg, 0, 0, 2, 2),
+    row(shift_1, mem, 2, 0, 15, 7),
+    // 8086: 8 + 4 per bit, 20 + EA + 4 per bit; 80286: 5 + n, 8 + n.
+    {shift_cl, reg, Timing::counted, 0, 0, false, {8, 4}, {5, 1}},
+    {shift_cl, mem, Timing::counted, 2, 0, false, {20, 4}, {8, 1}},
+    string_op(movs, 2, 18, 9, 17, 5, 5, 4),
+    string_op(cmps, 2, 22, 9, 22, 8, 5, 9),
+    string_op(stos, 1, 11, 9, 10, 3, 4, 3),
+    string_op(lods, 1, 12, 9, 13, 5, 5, 4),
+    string_op(scas, 1, 15, 9, 15, 7, 5, 8),
+    transfer(call_near, plain, 1, 19, 7),
+    transfer(call_far, plain, 2, 28, 13),
+    transfer(call_indirect, reg, 1, 16, 7),
+    transfer(call_indirect, load, 2, 21, 11),
+    transfer(call_far_indirect, load, 4, 37, 16),
+    transfer(jmp_near, plain, 0, 15, 7),
+    transfer(jmp_far, plain, 0, 15, 11),
+    transfer(jmp_indirect, reg, 0, 11, 7),
+    transfer(jmp_indirect, load, 1, 18, 11),
+    transfer(jmp_far_indirect, load, 2, 24, 15),
+    transfer(ret_near, plain, 1, 16, 11),
+    transfer(ret_near_pop, plain, 1, 20, 11),
+    transfer(ret_far, plain, 2, 26, 15),
+    transfer(ret_far_pop, plain, 2, 25, 15),
+    branch(jcc, 4, 16, 3, 7),
+    branch(loop, 5, 17, 4, 8),
+    branch(loope, 6, 18, 4, 8),
+    branch(loopne, 5, 19, 4, 8),
+    branch(jcxz, 6, 18, 4, 8),
+    // An interrupt pushes three words and reads the two of its vector.
+    transfer(int_n, plain, 5, 51, 23),
+    transfer(int3, plain, 5, 52, 23),
+    {into, plain, Timing::branch, 0, 5, false, {4, 53}, {3, 24}},
+    transfer(iret, plain, 3, 32, 17),
+    row(in_imm, plain, 1, 0, 10, 5),
+    row(in_dx, plain, 1, 0, 8, 5),
+    row(out_imm, plain, 1, 0, 10, 3),
+    row(out_dx, plain, 1, 0, 8, 3),
+    row(xlat, plain, 1, 0, 11, 5),
+    row(lahf_sahf, plain, 0, 0, 4, 2),
+    row(cbw, plain, 0, 0, 2, 2),
+    row(cwd, plain, 0, 0, 5, 2),
+    row(decimal_adjust, plain, 0, 0, 4, 3),
+    row(aam, plain, 0, 0, 83, 16),
+    row(aad, plain, 0, 0, 60, 14),
+    row(flag_op, plain, 0, 0, 2, 2),
+    row(cli, plain, 0, 0, 2, 3),
+    row(hlt, plain, 0, 0, 2, 2),
+    row(wait, plain, 0, 0, 3, 3),
+    row(esc, reg, 0, 0, 2, 2),
+    row(esc, load, 1, 0, 8, 8),
+};
+
+// A prefix's own clocks on the 8086: a segment override and LOCK take 2
+// each; REP is part of the string operation's figure. The 80286 decodes
+// prefixes in its instruction unit, as part of fetching.
+constexpr uint32_t PREFIX_8086 = 2;
+constexpr uint32_t BUS_BYTE_8088 = 4;   // clocks of one bus cycle (a byte) of the 8088
+constexpr uint32_t BUS_CYCLE_80286 = 2; // clocks of one bus cycle (a word) of the 80286
+
+const ClockRow* find_row(const Instruction& ins) {
+    if (ins.op == Op::none) return nullptr;
+    for (const ClockRow& r : CLOCKS)
+        if (r.op == ins.op && r.form == ins.form) return &r;
+    return nullptr;
+}
+
+// The clocks of the table's figure for this execution.
+uint32_t figure(const ClockRow& r, const uint16_t (&clocks)[3], const Instruction& ins,
+                const Execution& run) {
+    switch (r.timing) {
+    case Timing::fixed: return clocks[0];
+    case Timing::branch: return clocks[run.taken ? 1 : 0];
+    case Timing::counted: return clocks[0] + uint32_t{clocks[1]} * run.count;
+    case Timing::repeated:
+        return ins.repeat ? clocks[1] + uint32_t{clocks[2]} * run.count : clocks[0];
+    }
+    return 0;
+}
+
+// 8086: mod 00 by r/m ([BX+SI] 7, [BX+DI] 8, [BP+SI] 8, [BP+DI] 7, [SI],
+// [DI], [BX] 5), and with a displacement 11, 12, 12, 11, then 9.
+constexpr uint8_t EA_NO_DISPLACEMENT[8] = {7, 8, 8, 7, 5, 5, 6, 5};
+constexpr uint8_t EA_DISPLACEMENT[8] = {11, 12, 12, 11, 9, 9, 9, 9};
+
+uint32_t address_clocks_8086(const Instruction& ins) {
+    if (!ins.memory) return 0;
+    const uint8_t rm = modrm_rm(ins.modrm);
+    return modrm_mod(ins.modrm) == 0 ? EA_NO_DISPLACEMENT[rm] : EA_DISPLACEMENT[rm];
+}
+
+bool three_components(const Instruction& ins) {
+    return ins.memory && modrm_mod(ins.modrm) != 0 && modrm_rm(ins.modrm) < 4;
+}
+
+uint32_t longer(uint32_t a, uint32_t b) {
+    return a > b ? a : b;
+}
+
+} // namespace
+
+uint32_t effective_address_clocks(const Instruction& ins) {
+    if (!ins.memory) return 0;
+    return address_clocks_8086(ins) + (ins.segment ? PREFIX_8086 : 0);
+}
+
+uint32_t instruction_clocks(const Instruction& ins, PcModel model, const Execution& run) {
+    const ClockRow* r = find_row(ins);
+    if (!r) return 0;
+    const PcModelInfo& pc = model_info(model);
+    const bool moves_data = r->timing != Timing::branch || run.taken;
+    const uint32_t repetitions = r->timing == Timing::repeated && ins.repeat ? run.count : 1;
+    const uint32_t transfers = moves_data ? r->transfers * repetitions : 0;
+    const uint32_t word_transfers = moves_data ? r->word_transfers * repetitions : 0;
+    if (pc.is_8088) {
+        const uint32_t data_bytes = transfers * (ins.word ? 2 : 1) + word_transfers * 2;
+        const uint32_t bus_clocks = BUS_BYTE_8088 + pc.wait_states;
+        // The second byte of each word moved costs a bus cycle more.
+        const uint32_t execution = figure(*r, r->i8086, ins, run) + address_clocks_8086(ins) +
+                                   (ins.segment ? PREFIX_8086 : 0) + (ins.lock ? PREFIX_8086 : 0) +
+                                   BUS_BYTE_8088 * (data_bytes - transfers - word_transfers) +
+                                   pc.wait_states * data_bytes;
+        return longer(execution, bus_clocks * (ins.length + data_bytes));
+    }
+    const uint32_t data_cycles = transfers + word_transfers;
+    const uint32_t code_cycles = run.fetched       ? 0
+                                 : run.odd_address ? ins.length / 2u
+                                                   : (ins.length + 1u) / 2;
+    const uint32_t execution = figure(*r, r->i80286, ins, run) + (three_components(ins) ? 1 : 0) +
+                               pc.wait_states * data_cycles;
+    return longer(execution, (BUS_CYCLE_80286 + pc.wait_states) * (data_cycles + code_cycles));
+}
+
+bool transfers_control(const Instruction& ins, const Execution& run) {
+    const ClockRow* r = find_row(ins);
+    return r && (r->control || (r->timing == Timing::branch && run.taken));
+}
+
+uint32_t transfer_clocks(PcModel model, uint8_t next_length) {
+    const PcModelInfo& pc = model_info(model);
+    if (pc.is_8088) return 0;
+    return next_length + pc.wait_states * ((next_length + 1u) / 2);
+}
