@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the DOS executable, build-dos/QUORVALE.EXE, with clang and lld
-# (installed here when missing), checks the kernels' object code and that no
-# x87 instruction is left, puts it on a 360 KB floppy image with a text on
-# running it, build-dos/quorvalen-360k.img (with mtools), and prints the
-# sizes.
+# Builds the DOS executable, build-dos/QUORVALE.EXE: clang compiles for the
+# MSP430 target, dos/toolchain/ translates to 8086 assembly, GNU as and lld
+# make the .EXE (all installed here when missing). Checks the kernels'
+# object code and that no x87 instruction is left (the whole scan for
+# 8086 code, scripts/check-dos-8086.sh, needs the host build and runs among
+# the tests), puts it on a 360 KB floppy image with a text on running it,
+# build-dos/quorvalen-360k.img (with mtools), and prints the sizes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,5 +24,5 @@ export MTOOLS_SKIP_CHECK=1
 mformat -C -i "$image" -f 360 -v QUORVALEN ::
 mcopy -i "$image" build-dos/QUORVALE.EXE build-dos/README.TXT ::
 
-echo "build-dos/QUORVALE.EXE: $(stat -c %s build-dos/QUORVALE.EXE) bytes"
+echo "build-dos/QUORVALE.EXE: $(stat -c %s build-dos/QUORVALE.EXE) bytes, code $(( $(nm build-dos/quorvale.elf | awk '$3 == "__code_bytes" { print "0x" $1 }') )) of 65536 bytes"
 echo "$image: $(stat -c %s "$image") bytes, holding: $(mdir -i "$image" -b :: | tr '\n' ' ')"

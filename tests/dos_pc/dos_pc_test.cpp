@@ -2,9 +2,8 @@
 // that DOS offers, with the screens compared with the unit tests' golden
 // screens, cell by cell. QUORVALEN_DOS_EXECUTABLE (and QUORVALEN_DOS_ELF)
 // name another build to run; QUORVALEN_DOS_PC_X87=present gives the PC a
-// coprocessor, for a build that still needs one; QUORVALEN_DOS_PC_CPU=8088
-// or 386 chooses the processor that runs the program (PROGRAM_PROCESSOR
-// when unset).
+// coprocessor, for a build that still needs one. The program runs on the
+// PC's 8088, which stops at any instruction that the 8088 lacks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,18 +47,6 @@ bool with_coprocessor() {
     return from_environment("QUORVALEN_DOS_PC_X87", "") == "present";
 }
 
-// The processor of the program's cases. The DOS build of today is 386 code,
-// which the 8088 stops at its first instruction; with the 8086 build this
-// becomes Processor::i8088, the machine's own default.
-constexpr Processor PROGRAM_PROCESSOR = Processor::i386;
-
-Processor program_processor() {
-    const std::string cpu = from_environment("QUORVALEN_DOS_PC_CPU", "");
-    if (cpu == "8088") return Processor::i8088;
-    if (cpu == "386") return Processor::i386;
-    return PROGRAM_PROCESSOR;
-}
-
 std::vector<uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -94,7 +81,6 @@ class DosPc : public ::testing::Test {
 
     void start(MachineConfig config = {}) {
         config.coprocessor = with_coprocessor();
-        config.processor = program_processor();
         machine_init(m, config);
         const std::vector<uint8_t> image = file_bytes(executable_path());
         ASSERT_FALSE(image.empty())
