@@ -82,7 +82,8 @@ using enum Op;
 using enum Form;
 
 constexpr ClockRow CLOCKS[] = {
-    // ADD, OR, ADC, SBB, AND, SUB, XOR
+    // ADD, OR, ADC, SBB, AND, SUB, XOR: register 3, load 9 + EA, to memory
+    // 16 + EA (read and written), immediate 4 or 17 + EA (80286: 2, 7, 7, 3, 7).
     row(alu, reg, 0, 0, 3, 2),
     row(alu, load, 1, 0, 9, 7),
     row(alu, mem, 2, 0, 16, 7),
@@ -101,6 +102,8 @@ constexpr ClockRow CLOCKS[] = {
     row(test, reg_imm, 0, 0, 5, 3),
     row(test, mem_imm, 1, 0, 11, 6),
     row(test, acc_imm, 0, 0, 4, 3),
+    // MOV: register 2, load 8 + EA, store 9 + EA, immediate 4 or 10 + EA,
+    // accumulator and offset 10 (80286: 2, 5, 3, 2 or 3, 5 or 3).
     row(mov, reg, 0, 0, 2, 2),
     row(mov, load, 1, 0, 8, 5),
     row(mov, mem, 1, 0, 9, 3),
@@ -117,6 +120,7 @@ constexpr ClockRow CLOCKS[] = {
     row(xchg_ax, plain, 0, 0, 3, 3),
     row(lea, load, 0, 0, 2, 3),
     row(load_pointer, load, 0, 2, 16, 7),
+    // The stack moves words: PUSH 11 (8088: 15), POP 8 (8088: 12).
     row(push_reg, plain, 0, 1, 11, 3),
     row(push_segment, plain, 0, 1, 10, 3),
     row(push_mem, load, 0, 2, 16, 5),
@@ -154,11 +158,15 @@ constexpr ClockRow CLOCKS[] = {
     // 8086: 8 + 4 per bit, 20 + EA + 4 per bit; 80286: 5 + n, 8 + n.
     {shift_cl, reg, Timing::counted, 0, 0, false, {8, 4}, {5, 1}},
     {shift_cl, mem, Timing::counted, 2, 0, false, {20, 4}, {8, 1}},
+    // Alone, and behind REP: 9 + per repetition on the 8086 (80286: 5 + n,
+    // STOS 4 + 3n); a word each costs the 8088 4 clocks more per transfer.
     string_op(movs, 2, 18, 9, 17, 5, 5, 4),
     string_op(cmps, 2, 22, 9, 22, 8, 5, 9),
     string_op(stos, 1, 11, 9, 10, 3, 4, 3),
     string_op(lods, 1, 12, 9, 13, 5, 5, 4),
     string_op(scas, 1, 15, 9, 15, 7, 5, 8),
+    // Calls push their return address (8088: 19 + 4 for a near call);
+    // every 80286 figure here is before its "+ m".
     transfer(call_near, plain, 1, 19, 7),
     transfer(call_far, plain, 2, 28, 13),
     transfer(call_indirect, reg, 1, 16, 7),
@@ -169,10 +177,12 @@ constexpr ClockRow CLOCKS[] = {
     transfer(jmp_indirect, reg, 0, 11, 7),
     transfer(jmp_indirect, load, 1, 18, 11),
     transfer(jmp_far_indirect, load, 2, 24, 15),
+    // RET: 16 near, 26 far (8088: 20 and 34); with a count to pop, 20 and 25.
     transfer(ret_near, plain, 1, 16, 11),
     transfer(ret_near_pop, plain, 1, 20, 11),
     transfer(ret_far, plain, 2, 26, 15),
     transfer(ret_far_pop, plain, 2, 25, 15),
+    // Conditional transfers: not taken, taken (80286: 3 or 4, 7 + m or 8 + m).
     branch(jcc, 4, 16, 3, 7),
     branch(loop, 5, 17, 4, 8),
     branch(loope, 6, 18, 4, 8),

@@ -84,6 +84,13 @@ struct Stretch {
     uint32_t begin, end; // offsets in the section
 };
 
+// Whether the address lies in a data range (whose labels may hold more
+// labels).
+bool in_data(const Scan& s, uint32_t address) {
+    auto after = s.data.upper_bound(address);
+    return after != s.data.begin() && address < std::prev(after)->second;
+}
+
 // The code between symbols, without the data ranges.
 std::vector<Stretch> code_stretches(Scan& s) {
     std::set<uint32_t> cuts = {0, static_cast<uint32_t>(s.code.bytes.size())};
@@ -92,8 +99,7 @@ std::vector<Stretch> code_stretches(Scan& s) {
     std::vector<Stretch> stretches;
     for (auto it = cuts.begin(); std::next(it) != cuts.end(); ++it) {
         const uint32_t begin = *it, end = *std::next(it);
-        auto data = s.data.find(s.code.address + begin);
-        if (data != s.data.end()) {
+        if (in_data(s, s.code.address + begin)) {
             s.data_bytes += end - begin;
             continue;
         }
