@@ -332,7 +332,7 @@ case_floppy() {
 case_lowmem() {
     emu_new lowmem
     cp "$DOS_EXE" "$EMU/c/QUORVALE.EXE"
-    if ! emu_start svga_s3 "$FAST" "" "LOADFIX -590" QUORVALEN || ! emu_calibrate; then
+    if ! emu_start svga_s3 "$FAST" "" "LOADFIX -570" QUORVALEN || ! emu_calibrate; then
         fail "lowmem: the emulated PC did not start"
         return
     fi
