@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the pictures of the web edition in docs/screenshots/ (web-banner.png,
-# web-report.png) in headless chromium; builds the site first.
+# web-report.png, web-phone.png) in headless chromium; builds the site first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build-web

@@ -1,11 +1,13 @@
 // Takes the pictures of the web edition for the README in the system's
-// headless chromium: the page with the banner and first page, and the report
-// of a disk pass on C.
+// headless chromium: the page with the banner and first page, the report of
+// a disk pass on C, and a CPU-only report on a phone held upright, with the
+// keys under the screen.
 //
 //   node scripts/web-screenshots.mjs SITE_DIR WORK_DIR OUT_DIR
 import { mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchBrowser, serveSite, startDiskPass, waitForScreenText } from '../tests/web/browser.mjs';
+import { KnownDevices, launchBrowser, serveSite, startDiskPass, waitForScreenText }
+  from '../tests/web/browser.mjs';
 
 const [siteDir, workDir, outDir] = process.argv.slice(2);
 
@@ -18,8 +20,8 @@ async function main() {
   try {
     const page = await browser.newPage();
     // The picture is of the page's content, without the empty space around.
-    const shoot = async (name) => {
-      const main = await page.$('main');
+    const shoot = async (name, from = page) => {
+      const main = await from.$('main');
       await main.screenshot({ path: join(outDir, name) });
       console.log(join(outDir, name));
     };
@@ -29,6 +31,24 @@ async function main() {
     await startDiskPass(page, 'Headless chromium');
     await waitForScreenText(page, 'run the benchmark again');
     await shoot('web-report.png');
+
+    // The phone at two device pixels to the CSS pixel, which keeps the
+    // picture small.
+    const phone = await browser.newPage();
+    await phone.emulate(KnownDevices['iPhone 13']);
+    await phone.setViewport({ ...phone.viewport(), deviceScaleFactor: 2 });
+    await phone.goto(site.url);
+    await waitForScreenText(phone, 'Q to quit program');
+    await phone.keyboard.press('s');
+    await waitForScreenText(phone, '(26 characters maximum):');
+    await phone.keyboard.type('Phone');
+    await phone.keyboard.press('Enter');
+    await waitForScreenText(phone, 'or type Q to quit this program:');
+    await phone.keyboard.press('Enter');
+    await waitForScreenText(phone, 'Perform CPU benchmark tests only?');
+    await phone.keyboard.press('y');
+    await waitForScreenText(phone, 'run the benchmark again');
+    await shoot('web-phone.png', phone);
   } finally {
     await browser.close();
     await site.close();

@@ -7,6 +7,8 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
+export { KnownDevices } from 'puppeteer-core';
+
 export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 
 const TYPES = {
@@ -17,8 +19,10 @@ const TYPES = {
 };
 
 // Serves the files of root on 127.0.0.1 with their types and no other
-// header, as any static host does. Resolves to { url, close }.
-export function serveSite(root) {
+// header, as any static host does; rewrite maps a path to a function that
+// changes the file's text (a test's stand-in for another browser). Resolves
+// to { url, port, close }.
+export function serveSite(root, rewrite = {}) {
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
@@ -27,7 +31,8 @@ export function serveSite(root) {
       return;
     }
     try {
-      const body = await readFile(file);
+      let body = await readFile(file);
+      if (rewrite[path]) body = rewrite[path](body.toString('utf8'));
       response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
       response.end(body);
     } catch {
@@ -38,22 +43,25 @@ export function serveSite(root) {
     server.on('error', reject);
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
-      resolve({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((done) => server.close(done)) });
+      resolve({ url: `http://127.0.0.1:${port}/`, port, close: () => new Promise((done) => {
+        server.closeAllConnections();
+        server.close(done);
+      }) });
     });
   });
 }
 
 // The system's chromium, headless; root needs --no-sandbox, and a container's
-// small /dev/shm is not used. The profile
-// lives in profileDir, so that the origin's storage is a real folder.
-export function launchBrowser(profileDir, viewport = { width: 1100, height: 760 }) {
+// small /dev/shm is not used. The profile lives in profileDir, so that the
+// origin's storage is a real folder.
+export function launchBrowser(profileDir, viewport = { width: 1100, height: 760 }, extraArgs = []) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
     userDataDir: profileDir,
     defaultViewport: viewport,
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
-           '--no-default-browser-check'],
+           '--no-default-browser-check', ...extraArgs],
   });
 }
 

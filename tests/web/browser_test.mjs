@@ -11,11 +11,14 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { CHROMIUM, launchBrowser, readScreen, rowText, serveSite, TEST_FILE, testFileExists,
-         waitForScreenText as waitForText } from './browser.mjs';
+import { CHROMIUM, KnownDevices, launchBrowser, readScreen, rowText, serveSite, TEST_FILE,
+         testFileExists, waitForScreenText as waitForText } from './browser.mjs';
 
 const [siteDir, goldenPrint, workDir] = process.argv.slice(2);
 const CASE_LIMIT_MS = 90_000;
+// A name for the test server that is not local, so that its pages are not a
+// secure context.
+const INSECURE_HOST = 'insecure.test';
 const STEP_LIMIT_MS = 20_000;
 
 // The characters of the golden screens as the page must show them: ASCII,
@@ -92,6 +95,61 @@ async function waitForExit(page) {
 }
 
 
+// A key as the browser's input layer makes it, trusted, with the fields
+// that other keyboards and systems give: key, code, the modifiers, the
+// text it types, and for a Mac's menu shortcut the editing command.
+const MODIFIERS = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
+const sessions = new WeakMap();
+async function devtools(page) {
+  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
+  return sessions.get(page);
+}
+async function sendKey(page, { key, code = '', modifiers = [], text, keyCode = 0, commands }) {
+  const session = await devtools(page);
+  const fields = { key, code, modifiers: modifiers.reduce((mask, name) => mask | MODIFIERS[name], 0),
+                   windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+  await session.send('Input.dispatchKeyEvent',
+                     { type: text ? 'keyDown' : 'rawKeyDown', text, unmodifiedText: text, commands, ...fields });
+  await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...fields });
+}
+const CTRL_C = { key: 'c', code: 'KeyC', modifiers: ['Control'], keyCode: 67 };
+const CTRL_BREAK = { key: 'Pause', code: 'Pause', modifiers: ['Control'], keyCode: 19 };
+
+function clipboard(page) {
+  return page.evaluate(() => navigator.clipboard.readText());
+}
+function setClipboard(page, text) {
+  return page.evaluate((t) => navigator.clipboard.writeText(t), text);
+}
+
+// Counts the page's beeps from now on: the tones it starts.
+function countBeeps(page) {
+  return page.evaluate(() => {
+    window.beeps = 0;
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...args) {
+      ++window.beeps;
+      return start.apply(this, args);
+    };
+  });
+}
+const beeps = (page) => page.evaluate(() => window.beeps);
+
+// A screen as text, as the page copies it: the rows without the spaces at
+// their ends, without the empty rows at the end.
+function screenText(rows) {
+  const lines = rows.map((_, r) => rowText(rows, r).trimEnd());
+  while (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+  return lines.join('\n') + '\n';
+}
+
+function box(page, selector) {
+  return page.$eval(selector, (element) => {
+    const { left, top, right, bottom, width, height } = element.getBoundingClientRect();
+    return { left, top, right, bottom, width, height };
+  });
+}
+
 async function press(page, key, modifier) {
   if (modifier) await page.keyboard.down(modifier);
   await page.keyboard.press(key);
@@ -146,6 +204,20 @@ async function toDriveQuestion(page, name = '') {
   }
   await press(page, 'Enter');
   await waitForScreenText(page, DRIVE_QUESTION);
+}
+
+// From the first page to the disk tests on C, running: the test file is in
+// the storage.
+async function intoDiskTests(page) {
+  await toDriveQuestion(page);
+  await press(page, 'c');
+  await waitForScreenText(page, 'Run hard disk benchmarks using drive C?');
+  await press(page, 'y');
+  await page.waitForFunction(async (name) => {
+    const root = await navigator.storage.getDirectory();
+    for await (const entryName of root.keys()) if (entryName === name) return true;
+    return false;
+  }, { timeout: STEP_LIMIT_MS, polling: 2 }, TEST_FILE);
 }
 
 async function reportAndEnd(page, layout, mono = false) {
@@ -231,22 +303,6 @@ const cases = {
           `the machine row "${row}" has no disk figures`);
   },
 
-  'Ctrl-C during the disk tests': async (page) => {
-    await toDriveQuestion(page);
-    await press(page, 'c');
-    await waitForScreenText(page, 'Run hard disk benchmarks using drive C?');
-    await press(page, 'y');
-    await page.waitForFunction(async (name) => {
-      const root = await navigator.storage.getDirectory();
-      for await (const entryName of root.keys()) if (entryName === name) return true;
-      return false;
-    }, { timeout: STEP_LIMIT_MS, polling: 2 }, TEST_FILE);
-    await press(page, 'c', 'Control');
-    check((await waitForExit(page)) === 'Ended with exit code 1', 'Ctrl-C did not end with code 1');
-    check(!(await testFileExists(page)), 'the test file is left after Ctrl-C');
-    expectScreen(await readScreen(page), golden('exit'));
-  },
-
   'Ctrl-Break at the drive question': async (page) => {
     await toDriveQuestion(page);
     await press(page, 'Pause', 'Control');
@@ -281,6 +337,464 @@ const cases = {
   },
 };
 
+// Ctrl-C stops the tests on any layout: on a Cyrillic one key is "с" and
+// only code tells the letter's place.
+for (const [layout, key] of [['Latin', 'c'], ['Cyrillic', '\u0441']]) {
+  cases[`Ctrl-C during the disk tests, ${layout} layout`] = async (page) => {
+    await intoDiskTests(page);
+    await sendKey(page, { ...CTRL_C, key });
+    check((await waitForExit(page)) === 'Ended with exit code 1', 'Ctrl-C did not end with code 1');
+    check(!(await testFileExists(page)), 'the test file is left after Ctrl-C');
+    expectScreen(await readScreen(page), golden('exit'));
+  };
+}
+
+// The PC's keyboard buffer holds 15 keys: keys typed during the disk tests
+// wait there, and a Ctrl-C behind them ends the program at the next
+// question, unless the buffer was full, when it is dropped with a beep.
+// Ctrl-Break empties the buffer and gets through.
+const FULL_BUFFER_CASES = [
+  { typed: 14, then: CTRL_C, end: 'Ended with exit code 2', beeps: 0 },
+  { typed: 15, then: CTRL_C, end: null, beeps: 1 },
+  { typed: 15, then: CTRL_BREAK, end: 'Ended with exit code 1', beeps: 0 },
+];
+for (const { typed, then, end, beeps: dropped } of FULL_BUFFER_CASES) {
+  const name = `the key buffer: ${typed} keys during the disk tests, then Ctrl-${then.key === 'c' ? 'C' : 'Break'}`;
+  cases[name] = async (page) => {
+    await countBeeps(page);
+    await intoDiskTests(page);
+    for (let i = 0; i < typed; ++i) await sendKey(page, { key: 'x', code: 'KeyX', text: 'x', keyCode: 88 });
+    await sendKey(page, then);
+    if (end) {
+      check((await waitForExit(page)) === end, `the program did not end "${end}"`);
+    } else {
+      await waitForScreenText(page, RUN_AGAIN);
+      await press(page, 'n');
+      check((await waitForExit(page)) === 'Ended with exit code 0', 'N did not end with code 0');
+    }
+    check((await beeps(page)) === dropped, `${await beeps(page)} beeps, not ${dropped}`);
+  };
+}
+
+Object.assign(cases, {
+  'copy: Ctrl+C, Ctrl+Insert and Cmd+C copy a selection; without one Ctrl-C is the program\'s': async (page) => {
+    await toDriveQuestion(page);
+    const row = await box(page, '#screen > .row:nth-of-type(13)');
+    await page.mouse.move(row.left + 1, row.top + row.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(row.right - 1, row.top + row.height / 2, { steps: 4 });
+    await page.mouse.up();
+    // On a Mac the browser's menu copies: the key event carries its command.
+    const CMD_C = { key: 'c', code: 'KeyC', modifiers: ['Meta'], keyCode: 67, commands: ['copy'] };
+    const copyKeys = [CTRL_C, { key: 'Insert', code: 'Insert', modifiers: ['Control'], keyCode: 45 }, CMD_C];
+    for (const copyKey of copyKeys) {
+      await setClipboard(page, '');
+      await sendKey(page, copyKey);
+      const copied = await clipboard(page);
+      check(copied.trim() === "Type the hard disk drive letter (such as 'C'),",
+            `${copyKey.modifiers}+${copyKey.key} copied "${copied}"`);
+    }
+    // A click clears the selection; Cmd+C without one is not the program's either.
+    await page.click('#screen');
+    check((await page.evaluate(() => getSelection().toString())) === '', 'the click left a selection');
+    await sendKey(page, CMD_C);
+    // None of them reached the program: it takes D as its answer.
+    await press(page, 'd');
+    await waitForScreenText(page, 'Press Q to quit or any other key');
+    await sendKey(page, CTRL_C);
+    check((await waitForExit(page)) === 'Ended with exit code 2', 'Ctrl-C did not end with code 2');
+  },
+
+  'copy the last screen: the report, after the exit has blanked it': async (page) => {
+    await toDriveQuestion(page, 'Web');
+    await press(page, 'Enter');
+    await waitForScreenText(page, 'Perform CPU benchmark tests only?');
+    await press(page, 'y');
+    await waitForScreenText(page, RUN_AGAIN);
+    const report = screenText(await readScreen(page));
+    check(await page.$eval('#copy', (e) => e.hidden), 'the copy control shows while the program runs');
+    await press(page, 'n');
+    check((await waitForExit(page)) === 'Ended with exit code 0', 'N did not end with code 0');
+    expectScreen(await readScreen(page), golden('exit'));
+    await setClipboard(page, '');
+    await page.click('#copy');
+    const copied = await clipboard(page);
+    check(copied === report && copied.includes(RUN_AGAIN) && /\n +Web +(Inf|\d+\.\d)/.test(copied),
+          `the copied text is not the report:\n${copied}`);
+  },
+
+  'other keyboards: AltGr, Option, a dead key, an input method and paste type a name': async (page) => {
+    await waitForScreenText(page, 'Q to quit program');
+    await press(page, 's');
+    await waitForScreenText(page, NAME_PROMPT);
+    // AltGr on Windows comes as Ctrl+Alt with the character in key (German
+    // layout); the euro sign has no code in code page 437 and types nothing.
+    await sendKey(page, { key: '@', code: 'KeyQ', modifiers: ['Control', 'Alt'], text: '@', keyCode: 81 });
+    await sendKey(page, { key: '{', code: 'Digit7', modifiers: ['Control', 'Alt'], text: '{', keyCode: 55 });
+    await sendKey(page, { key: '\u20AC', code: 'KeyE', modifiers: ['Control', 'Alt'], text: '\u20AC', keyCode: 69 });
+    // Option on a Mac comes as Alt (German and US layouts).
+    await sendKey(page, { key: '|', code: 'Digit7', modifiers: ['Alt'], text: '|', keyCode: 55 });
+    await sendKey(page, { key: '\u0192', code: 'KeyF', modifiers: ['Alt'], text: '\u0192', keyCode: 70 });
+    // A dead key, then the character it made.
+    await sendKey(page, { key: 'Dead', code: 'Equal', keyCode: 187 });
+    await sendKey(page, { key: '\u00E9', code: 'KeyE', text: '\u00E9', keyCode: 69 });
+    // An input method's composition, which ends as its character.
+    const session = await devtools(page);
+    await session.send('Input.imeSetComposition', { text: 'u', selectionStart: 1, selectionEnd: 1 });
+    await session.send('Input.imeSetComposition', { text: '\u00FC', selectionStart: 1, selectionEnd: 1 });
+    await session.send('Input.insertText', { text: '\u00FC' });
+    // Paste: more keys than the buffer holds, without the control characters.
+    await setClipboard(page, 'pasted\tinto the name\r\n');
+    await sendKey(page, { key: 'v', code: 'KeyV', modifiers: ['Control'], keyCode: 86 });
+    const line = `${' '.repeat(12)}${NAME_PROMPT} @{|\u0192\u00E9\u00FCpastedinto the name`;
+    await waitForScreenText(page, line);
+    const rows = await readScreen(page);
+    check(rowText(rows, 13).trimEnd() === line, `the name row reads "${rowText(rows, 13)}"`);
+    check(!rowText(rows, 14).trim(), 'the paste ended the line');
+    check((await page.$eval('#keys', (e) => e.value)) === '', 'text was left in the keys element');
+    await press(page, 'Enter');
+    await waitForScreenText(page, DRIVE_QUESTION);
+  },
+
+  'the browser keeps its own keys; the others are the program\'s': async (page) => {
+    await waitForScreenText(page, 'Q to quit program');
+    const LEFT = { prevented: false, sent: [] };
+    const program = (...keys) => ({ prevented: true, sent: keys.length ? [{ type: 'keys', keys }] : [] });
+    const KEYS = [
+      // zoom, tabs, address bar, reload, full screen, developer tools, history, menus
+      [{ key: '+', code: 'Equal', ctrlKey: true, shiftKey: true }, LEFT],
+      [{ key: '-', code: 'Minus', ctrlKey: true }, LEFT],
+      [{ key: '0', code: 'Digit0', ctrlKey: true }, LEFT],
+      [{ key: '+', code: 'NumpadAdd', ctrlKey: true }, LEFT],
+      [{ key: 'l', code: 'KeyL', ctrlKey: true }, LEFT],
+      [{ key: '\u0434', code: 'KeyL', ctrlKey: true }, LEFT],
+      [{ key: 't', code: 'KeyT', ctrlKey: true }, LEFT],
+      [{ key: 'w', code: 'KeyW', ctrlKey: true }, LEFT],
+      [{ key: 'Tab', code: 'Tab', ctrlKey: true }, LEFT],
+      [{ key: 'Tab', code: 'Tab', ctrlKey: true, shiftKey: true }, LEFT],
+      [{ key: 'PageDown', code: 'PageDown', ctrlKey: true }, LEFT],
+      [{ key: '2', code: 'Digit2', ctrlKey: true }, LEFT],
+      [{ key: 'r', code: 'KeyR', ctrlKey: true }, LEFT],
+      [{ key: 'F5', code: 'F5' }, LEFT],
+      [{ key: 'F11', code: 'F11' }, LEFT],
+      [{ key: 'F12', code: 'F12' }, LEFT],
+      [{ key: 'I', code: 'KeyI', ctrlKey: true, shiftKey: true }, LEFT],
+      [{ key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }, LEFT],
+      [{ key: 'd', code: 'KeyD', altKey: true }, LEFT],
+      [{ key: 'q', code: 'KeyQ', metaKey: true }, LEFT],
+      [{ key: 'Tab', code: 'Tab' }, LEFT],
+      [{ key: 'Tab', code: 'Tab', shiftKey: true }, LEFT],
+      // paste, which its own event brings
+      [{ key: 'v', code: 'KeyV', ctrlKey: true }, LEFT],
+      [{ key: 'Insert', code: 'Insert', shiftKey: true }, LEFT],
+      // keys that compose a character in the keys' element
+      [{ key: 'Dead', code: 'Equal' }, LEFT],
+      [{ key: 'Process', code: 'KeyA' }, LEFT],
+      [{ key: 'a', code: 'KeyA', isComposing: true }, LEFT],
+      // the program's
+      [{ key: 'a', code: 'KeyA' }, program([0x61])],
+      [{ key: 'A', code: 'KeyA', shiftKey: true }, program([0x41])],
+      [{ key: '\u00E9', code: 'Digit2' }, program([0x82])],
+      [{ key: 'a', code: 'KeyA', ctrlKey: true }, program([0x01])],
+      [{ key: 'A', code: 'KeyA', ctrlKey: true, shiftKey: true }, program([0x01])],
+      [{ key: '\u0444', code: 'KeyA', ctrlKey: true }, program([0x01])],
+      [{ key: '[', code: 'BracketLeft', ctrlKey: true }, program([0x1B])],
+      [{ key: 'Escape', code: 'Escape' }, program([0x1B])],
+      [{ key: 'F1', code: 'F1' }, program([0x00, 0x3B])],
+      [{ key: 'ArrowDown', code: 'ArrowDown' }, program([0x00, 0x50])],
+      [{ key: 'Shift', code: 'ShiftLeft', shiftKey: true }, program()],
+      [{ key: 'f', code: 'KeyF', ctrlKey: true, altKey: true }, program()],
+      [{ key: 'Pause', code: 'Pause', ctrlKey: true }, { prevented: true, sent: [{ type: 'break' }] }],
+    ];
+    const results = await page.evaluate((events) => {
+      const sent = [];
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message) {
+        sent.push(message);
+        return post.call(this, message);
+      };
+      try {
+        return events.map((init) => {
+          sent.length = 0;
+          const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+          document.activeElement.dispatchEvent(event);
+          return { prevented: event.defaultPrevented, sent: structuredClone(sent) };
+        });
+      } finally {
+        Worker.prototype.postMessage = post;
+      }
+    }, KEYS.map(([init]) => init));
+    const wrong = KEYS.filter(([, want], i) => JSON.stringify(results[i]) !== JSON.stringify(want))
+      .map(([init, want]) => `${JSON.stringify(init)}: ${JSON.stringify(results[KEYS.findIndex((k) => k[0] === init)])}, not ${JSON.stringify(want)}`);
+    check(wrong.length === 0, 'keys taken wrongly:\n  ' + wrong.join('\n  '));
+  },
+
+  'Tab leaves the screen; Shift+Tab, a click and a key bring it back': async (page) => {
+    await waitForScreenText(page, 'Q to quit program');
+    await press(page, 's');
+    await waitForScreenText(page, NAME_PROMPT);
+    const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+    await press(page, 'Tab');
+    check((await focused()) !== 'keys', 'Tab left the focus on the screen');
+    await page.keyboard.type('ab');
+    await press(page, 'Tab', 'Shift');
+    check((await focused()) === 'keys', `Shift+Tab gave the focus to ${await focused()}`);
+    await page.keyboard.type('W');
+    await press(page, 'Tab');
+    await page.click('#screen');
+    check((await focused()) === 'keys', `a click on the screen gave the focus to ${await focused()}`);
+    await page.keyboard.type('e');
+    // A click beside the controls leaves the focus to nobody: a key brings it back.
+    const viewport = page.viewport();
+    await page.mouse.click(viewport.width - 2, viewport.height - 2);
+    check((await focused()) === 'BODY', `the click beside gave the focus to ${await focused()}`);
+    await page.keyboard.type('b');
+    check((await focused()) === 'keys', `a key gave the focus to ${await focused()}`);
+    await waitForScreenText(page, `${NAME_PROMPT} Web`);
+    check(rowText(await readScreen(page), 13).trimEnd() === `${' '.repeat(12)}${NAME_PROMPT} Web`,
+          'keys typed away from the screen reached the program');
+  },
+
+  'screen readers: the screen\'s role and name, the lines announced, no blinking on request': async (page) => {
+    await waitForScreenText(page, 'Q to quit program');
+    const session = await devtools(page);
+    const tree = async () => {
+      const { nodes } = await session.send('Accessibility.getFullAXTree');
+      const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+      const find = (role) => nodes.find((node) => !node.ignored && node.role && node.role.value === role);
+      const texts = (node) => (node.childIds || []).flatMap((id) => {
+        const child = byId.get(id);
+        return child.role && child.role.value === 'StaticText' ? [child.name.value] : texts(child);
+      });
+      return { nodes, find, texts, byId };
+    };
+    const first = await tree();
+    const application = first.find('application');
+    check(application && /Quorvalen/.test(application.name.value), 'no application named after the program');
+    const focused = first.nodes.find((node) => node.role.value !== 'RootWebArea' &&
+      (node.properties || []).some((p) => p.name === 'focused' && p.value.value));
+    check(focused && focused.role.value === 'textbox' && focused.name.value,
+          `the focus is on ${focused && focused.role.value}`);
+    let parent = focused;
+    while (parent && parent !== application) parent = first.byId.get(parent.parentId);
+    check(parent === application, 'the focused element is not in the screen');
+    const log = first.find('log');
+    check(log && log.properties.some((p) => p.name === 'live' && p.value.value === 'polite'),
+          'no polite log');
+    const heard = first.texts(log);
+    for (const line of ['Quorvalen', 'Quorvalen Demonstration Benchmark System',
+                        'Q to quit program, S to skip the rest, any other key to continue'])
+      check(heard.includes(line), `"${line}" was not announced: ${JSON.stringify(heard)}`);
+    const blocks = first.nodes.filter((node) => !node.ignored && node.name && /[\u2500-\u259F]/.test(node.name.value));
+    check(blocks.length === 0, `line and block characters reach the screen reader: ${blocks.map((n) => n.name.value)}`);
+
+    await toDriveQuestion(page, 'Web');
+    await press(page, 'Enter');
+    await waitForScreenText(page, 'Perform CPU benchmark tests only?');
+    await press(page, 'y');
+    await waitForScreenText(page, RUN_AGAIN);
+    const later = await tree();
+    const lines = later.texts(later.find('log'));
+    for (const line of ['Benchmark now running. Please wait...', 'IBM PC AT Model 99 (6/1) 1.0',
+                        'Compaq 386 (16/0) 3.5', 'Would you like to run the benchmark again? (Y,N,Q):'])
+      check(lines.includes(line), `"${line}" was not announced: ${JSON.stringify(lines.slice(-20))}`);
+
+    const animation = () => page.$eval('#screen .cursor', (e) => getComputedStyle(e).animationName);
+    check((await animation()) === 'blink', 'the cursor does not blink');
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    check((await animation()) === 'none', 'the cursor blinks under prefers-reduced-motion');
+  },
+});
+
+// The screen fits the window in the font's proportions, in real text.
+const WINDOWS = [
+  { width: 390, height: 844, deviceScaleFactor: 3 },
+  { width: 1100, height: 760 },
+  { width: 2560, height: 1440 },
+  { width: 3840, height: 2160 },
+];
+cases['any window: the screen fits from a phone to a 4K monitor'] = async (page) => {
+  await waitForScreenText(page, 'Q to quit program');
+  const proportions = [];
+  for (const window of WINDOWS) {
+    await page.setViewport(window);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const size = `${window.width}x${window.height}`;
+    const shown = await page.evaluate(() => {
+      const rect = (e) => e.getBoundingClientRect();
+      const rows = document.querySelectorAll('#screen > .row');
+      return { scrollWidth: document.documentElement.scrollWidth, clientWidth: document.documentElement.clientWidth,
+               screen: rect(document.getElementById('screen')).toJSON(),
+               status: rect(document.getElementById('status')).toJSON(),
+               cell: rect(rows[0]).width / 80, row: rect(rows[1]).top - rect(rows[0]).top };
+    });
+    check(shown.scrollWidth <= shown.clientWidth, `${size}: the page scrolls sideways`);
+    const { screen } = shown;
+    check(screen.left >= 0 && screen.top >= 0 && screen.right <= window.width && shown.status.bottom <= window.height,
+          `${size}: the screen ${JSON.stringify(screen)} and the status are not within the window`);
+    check(screen.width >= 0.9 * window.width || screen.height >= 0.85 * window.height,
+          `${size}: the screen is ${Math.round(screen.width)}x${Math.round(screen.height)}, small for the window`);
+    proportions.push(shown.cell / shown.row);
+    expectScreen(await readScreen(page), golden('first-page'));
+  }
+  const largest = proportions[proportions.length - 1];
+  check(proportions.every((p) => Math.abs(p / largest - 1) < 0.05),
+        `the cells' proportions change with the window: ${proportions.map((p) => p.toFixed(3))}`);
+};
+
+cases['a phone: a CPU-only pass by touch, the system keyboard and the keys under the screen'] = async (page) => {
+  await page.emulate(KnownDevices['iPhone 13']);
+  await page.goto(page.url());
+  await waitForScreenText(page, 'Q to quit program');
+  await countBeeps(page);
+  const viewport = page.viewport();
+  const keysRow = await box(page, '#touch-keys');
+  check(keysRow.height > 0 && keysRow.bottom <= viewport.height, `the keys under the screen are at ${JSON.stringify(keysRow)}`);
+  check(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth),
+        'the page scrolls sideways');
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+  const tapAt = ({ left, top, width, height }) => page.touchscreen.tap(left + width / 2, top + height / 2);
+  const tap = async (selector) => tapAt(await box(page, selector));
+  const tapKey = async (label) => tapAt(await page.evaluate((text) => {
+    const button = [...document.querySelectorAll('#touch-keys button')].find((b) => b.textContent === text);
+    return button.getBoundingClientRect().toJSON();
+  }, label));
+  await page.evaluate(() => document.activeElement.blur());
+  await tap('#screen');
+  check((await focused()) === 'keys', `a tap on the screen gave the focus to ${await focused()}`);
+  const session = await devtools(page);
+  const typeOnKeyboard = (text) => session.send('Input.insertText', { text });
+  await typeOnKeyboard('s');
+  await waitForScreenText(page, NAME_PROMPT);
+  await typeOnKeyboard('Webx');
+  await waitForScreenText(page, `${NAME_PROMPT} Webx`);
+  await tapKey('Backspace');
+  await waitForScreenText(page, `${NAME_PROMPT} Web `);
+  await tapKey('Enter');
+  await waitForScreenText(page, DRIVE_QUESTION);
+  await tapKey('Esc');
+  await page.waitForFunction(() => window.beeps === 1, { timeout: STEP_LIMIT_MS });
+  await tapKey('Enter');
+  await waitForScreenText(page, 'Perform CPU benchmark tests only?');
+  await typeOnKeyboard('y');
+  await waitForScreenText(page, RUN_AGAIN);
+  const rows = await readScreen(page);
+  const mine = machineRow(rows, 13, false);
+  expectScreen(rows, golden('cpu-report', String(mine.position), mine.text));
+  check(/^ +Web +(Inf|\d+\.\d) +>/.test(mine.text), `machine row "${mine.text}"`);
+  check((await focused()) === 'keys', 'the keys under the screen took the focus from the keyboard');
+  await tapKey('Ctrl-C');
+  check((await waitForExit(page)) === 'Ended with exit code 2', 'the Ctrl-C key did not end with code 2');
+};
+
+// Where the browser gives no synchronous access handles to the page's
+// storage, drive C does not exist and the page says why. Older browsers are
+// stood in for by a change to the worker's own objects before it starts.
+const PROMISE_HANDLES = `{
+  const open = FileSystemFileHandle.prototype.createSyncAccessHandle;
+  FileSystemFileHandle.prototype.createSyncAccessHandle = async function () {
+    const handle = await open.call(this);
+    for (const name of ['getSize', 'truncate', 'flush', 'close']) {
+      const method = handle[name].bind(handle);
+      handle[name] = (...args) => Promise.resolve().then(() => method(...args));
+    }
+    return handle;
+  };
+}
+`;
+const NO_DRIVE_CASES = [
+  { browser: 'without createSyncAccessHandle', note: /no synchronous access handles/,
+    prelude: 'delete FileSystemFileHandle.prototype.createSyncAccessHandle;\n' },
+  { browser: 'whose access handles return Promises', note: /not synchronous/, prelude: PROMISE_HANDLES },
+  { browser: 'on an insecure origin', note: /https/, insecure: true },
+];
+for (const { browser, note, prelude, insecure } of NO_DRIVE_CASES) {
+  cases[`no drive C in a browser ${browser}: the shortage message, and the page says why`] = async (page) => {
+    const site = await serveSite(siteDir, prelude ? { '/quorvalen.js': (body) => prelude + body } : {});
+    try {
+      await page.goto(insecure ? `http://${INSECURE_HOST}:${site.port}/` : site.url);
+      await page.waitForFunction(() => !document.getElementById('drive-note').hidden, { timeout: STEP_LIMIT_MS });
+      const shown = await page.$eval('#drive-note', (e) => e.textContent);
+      check(note.test(shown) && /disk tests/.test(shown), `the note reads "${shown}"`);
+      const [screen, noted] = [await box(page, '#screen'), await box(page, '#drive-note')];
+      check(noted.top >= screen.bottom && noted.bottom <= page.viewport().height, 'the note is not under the screen, in sight');
+      await toDriveQuestion(page);
+      await press(page, 'c');
+      await waitForScreenText(page, 'Press Q to quit or any other key');
+      expectScreen(await readScreen(page), golden('shortage', 'C', '0'));
+      await press(page, 'q');
+      check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
+      if (!insecure) {
+        const left = await page.evaluate(async () => {
+          const names = [];
+          for await (const name of (await navigator.storage.getDirectory()).keys()) names.push(name);
+          return names;
+        });
+        check(left.length === 0, `the storage holds ${left}`);
+      }
+    } finally {
+      await page.close();
+      await site.close();
+    }
+  };
+}
+
+// A test file left in the storage (by a tab closed or reloaded in the
+// middle of a disk pass) is deleted when the page loads, unless another tab
+// holds it open. The free-space answer to C comes once the page has done.
+async function holdFile(page, name) {
+  await page.evaluate(async (file) => {
+    const source = `onmessage = async (event) => {
+      const root = await navigator.storage.getDirectory();
+      self.held = await (await root.getFileHandle(event.data)).createSyncAccessHandle();
+      postMessage('held');
+    };`;
+    const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    await new Promise((resolve, reject) => {
+      worker.onmessage = resolve;
+      worker.onerror = (event) => reject(new Error(event.message));
+      worker.postMessage(file);
+    });
+  }, name);
+}
+// The free-space answer to C comes once the page has looked at its storage.
+async function storageLookedAt(page) {
+  await toDriveQuestion(page);
+  await press(page, 'c');
+  await waitForScreenText(page, 'Run hard disk benchmarks using drive C?');
+}
+for (const held of [false, true]) {
+  cases[`a test file left in the storage ${held ? 'and held by another tab is kept' : 'is deleted at load'}`] =
+    async (page, { browser, site }) => {
+      // The file is written where no program runs, after the first load has
+      // looked at the storage.
+      await storageLookedAt(page);
+      await page.goto(site.url + 'page.css');
+      await page.evaluate(async (name, size) => {
+        const entry = await (await navigator.storage.getDirectory()).getFileHandle(name, { create: true });
+        const writable = await entry.createWritable();
+        await writable.write(new Uint8Array(size));
+        await writable.close();
+      }, TEST_FILE, 2_048_000);
+      const holder = held ? await browser.newPage() : null;
+      try {
+        if (holder) {
+          await holder.goto(site.url + 'page.css');
+          await holdFile(holder, TEST_FILE);
+        }
+        await page.goto(site.url);
+        await storageLookedAt(page);
+        check((await testFileExists(page)) === held, held ? 'the held file was deleted' : 'the left file is still there');
+        await press(page, 'q');
+        check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
+      } finally {
+        if (holder) await holder.close();
+        await page.evaluate((name) => navigator.storage.getDirectory().then((root) => root.removeEntry(name)), TEST_FILE)
+          .catch(() => {});
+      }
+    };
+}
+
 function withinLimit(promise, ms) {
   let timer;
   const limit = new Promise((_, reject) => {
@@ -305,7 +819,10 @@ async function main() {
     rmSync(profile, { recursive: true, force: true });
     mkdirSync(profile, { recursive: true });
     const site = await serveSite(siteDir);
-    const browser = await launchBrowser(profile);
+    const browser = await launchBrowser(profile, undefined,
+                                        [`--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`]);
+    await browser.defaultBrowserContext().overridePermissions(
+      new URL(site.url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     try {
       for (const [name, run] of Object.entries(cases)) {
         const page = await browser.newPage();
@@ -313,7 +830,7 @@ async function main() {
         page.on('pageerror', (error) => errors.push(error.message));
         try {
           await page.goto(site.url + (name.startsWith('?mono') ? '?mono' : ''));
-          await withinLimit(run(page), CASE_LIMIT_MS);
+          await withinLimit(run(page, { browser, site }), CASE_LIMIT_MS);
           check(errors.length === 0, 'the page reported: ' + errors.join('; '));
           console.log(`ok ${name}`);
           ++passed;

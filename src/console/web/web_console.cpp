@@ -20,24 +20,30 @@ constexpr double FRAME_MS = 16;
 // The longest wait of idle(): it returns earlier when the page sends a key.
 constexpr int IDLE_WAIT_MS = 50;
 constexpr int WAIT_FOR_EVER = -1;
+// idle() and the wait of read_key() are the program's waits for a key.
+constexpr bool WAITING_FOR_KEY = true;
 // The number the break hook receives, as a POSIX SIGINT would give it.
 constexpr int SIGNAL_INTERRUPT = 2;
 
 } // namespace
 
-void WebConsole::present() {
-    if (presented_once_ && video_.changes == presented_changes_ && video_.bells == presented_bells_)
-        return;
+// A screen already sent is sent again, unchanged, when it becomes the one
+// at which the program waits for a key.
+void WebConsole::present(bool waiting) {
+    const bool changed = !presented_once_ || video_.changes != presented_changes_ ||
+                         video_.bells != presented_bells_;
+    if (!changed && (!waiting || presented_waiting_)) return;
     web_show_screen(&video_.cells[0][0], video_.cursor_row, video_.cursor_col, video_.mode,
-                    static_cast<int>(video_.bells));
+                    static_cast<int>(video_.bells), waiting ? 1 : 0);
     presented_once_ = true;
+    presented_waiting_ = waiting;
     presented_changes_ = video_.changes;
     presented_bells_ = video_.bells;
     last_present_ms_ = emscripten_get_now();
 }
 
 void WebConsole::present_when_due() {
-    if (emscripten_get_now() - last_present_ms_ >= FRAME_MS) present();
+    if (emscripten_get_now() - last_present_ms_ >= FRAME_MS) present(false);
 }
 
 void WebConsole::take_messages_when_due() {
@@ -70,7 +76,7 @@ bool WebConsole::key_waiting() {
 
 void WebConsole::idle() {
     if (web_key_count() > 0) return;
-    present();
+    present(WAITING_FOR_KEY);
     web_wait_input(IDLE_WAIT_MS);
     last_messages_ms_ = emscripten_get_now();
 }
@@ -84,7 +90,7 @@ int WebConsole::read_key() {
             if (code != KEY_CTRL_C) return code;
             deliver_break();
         }
-        present();
+        present(WAITING_FOR_KEY);
         web_wait_input(WAIT_FOR_EVER);
         last_messages_ms_ = emscripten_get_now();
     }
@@ -108,7 +114,7 @@ ClockReading WebConsole::read_clock() {
 }
 
 void WebConsole::exit(int code) {
-    present();
+    present(false);
     web_close_all_files();
     web_end(code);
     std::abort(); // web_end never returns

@@ -12,10 +12,14 @@ extern "C" {
 // Whether the page asked for the monochrome adapter (?mono).
 int web_monochrome();
 // Sends the 80x25 cells (character, attribute), the cursor, the mode and
-// the bell count to the page, which shows them.
-void web_show_screen(const void* cells, int cursor_row, int cursor_col, int mode, int bells);
+// the bell count to the page, which shows them. waiting marks the screen at
+// which the program waits for a key: the page keeps the last such screen,
+// so that it can be copied after the exit has blanked it.
+void web_show_screen(const void* cells, int cursor_row, int cursor_col, int mode, int bells,
+                     int waiting);
 
-// The keys the page has sent and the program has not taken yet.
+// The keystrokes the page has sent and the program has not taken yet (at
+// most the PC's 15), and their codes one by one.
 int web_key_count();
 int web_peek_key();
 int web_take_key();

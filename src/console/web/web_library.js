@@ -7,20 +7,20 @@ mergeInto(LibraryManager.library, {
     return quorvalen.monochrome ? 1 : 0;
   },
 
-  web_show_screen: function (cells, row, col, mode, bells) {
+  web_show_screen: function (cells, row, col, mode, bells, waiting) {
     const bytes = HEAPU8.slice(cells, cells + quorvalen.CELL_BYTES);
-    postMessage({ type: 'screen', cells: bytes, row: row, col: col, mode: mode, bells: bells },
-                [bytes.buffer]);
+    postMessage({ type: 'screen', cells: bytes, row: row, col: col, mode: mode, bells: bells,
+                  waiting: waiting !== 0 }, [bytes.buffer]);
   },
 
   web_key_count: function () {
-    return quorvalen.keys.length;
+    return quorvalen.keyCount();
   },
   web_peek_key: function () {
-    return quorvalen.keys.length > 0 ? quorvalen.keys[0] : -1;
+    return quorvalen.peekKey();
   },
   web_take_key: function () {
-    return quorvalen.keys.length > 0 ? quorvalen.keys.shift() : -1;
+    return quorvalen.takeKey();
   },
   web_wait_input: function (timeoutMs) {
     return Asyncify.handleSleep(function (wakeUp) {

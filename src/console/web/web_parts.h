@@ -17,8 +17,9 @@ class WebConsole final : public KeyboardPart, public SystemPart {
   public:
     explicit WebConsole(ModelScreen& screen) : screen_(screen), video_(screen.video) {}
 
-    // Sends the screen to the page when it changed since it was last sent.
-    void present();
+    // Sends the screen to the page when it changed since it was last sent;
+    // waiting marks it as the screen of a wait for a key.
+    void present(bool waiting);
 
     int read_key() override;
     bool key_waiting() override;
@@ -42,6 +43,7 @@ class WebConsole final : public KeyboardPart, public SystemPart {
     uint32_t presented_changes_ = 0;
     uint32_t presented_bells_ = 0;
     bool presented_once_ = false;
+    bool presented_waiting_ = false;
     double last_messages_ms_ = 0;
     double last_present_ms_ = 0;
 };

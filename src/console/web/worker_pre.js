@@ -2,7 +2,13 @@
 // program, and the origin-private storage that stands for drive C. The
 // imports in web_library.js use what this sets up.
 const quorvalen = (function () {
+  // The keys typed and not yet taken, each the codes of one keystroke (one
+  // code, or 0 and a scan code). The PC's BIOS buffer holds 15 keystrokes;
+  // a key that finds it full is dropped with a beep.
+  const KEY_ROOM = 15;
   const keys = [];
+  // Pasted keystrokes, typed into the buffer as the program makes room.
+  const pasted = [];
   let wakeInput = null;
   let inputTimer = 0;
   const channel = new MessageChannel();
@@ -13,27 +19,113 @@ const quorvalen = (function () {
     if (wake) wake(0);
   };
 
-  // Storage handles by number; 0 is never a handle.
+  // Open files by handle number, each with the release of its lock; 0 is
+  // never a handle.
   const files = [null];
+  // How long an open waits for the lock of a file that another tab holds
+  // for a moment (while it deletes a file left behind at its start).
+  const LOCK_WAIT_MS = 500;
 
   // The errors as web_drives.h numbers them.
+  const NO_STORAGE = 4;
+  const IN_USE = 2;
   function errorCode(error) {
     switch (error && error.name) {
       case 'NotFoundError': return 1;
-      case 'NoModificationAllowedError': return 2;
-      case 'InvalidModificationError': return 2;
+      case 'NoModificationAllowedError': return IN_USE;
+      case 'InvalidModificationError': return IN_USE;
       case 'QuotaExceededError': return 3;
-      case 'SecurityError': return 4;
+      case 'SecurityError': return NO_STORAGE;
       case 'TypeError': return 5;
       default: return 6;
     }
   }
 
-  function storageRoot() {
-    if (!self.navigator.storage || !self.navigator.storage.getDirectory)
-      return Promise.reject({ name: 'SecurityError' });
-    return self.navigator.storage.getDirectory();
+  // Holds the tab's lock on a file's name, so that no other tab deletes the
+  // file while this one uses it. Resolves to the lock's release, or to null
+  // when another tab kept it (for waitMs, or at all when waitMs is 0).
+  // Without Web Locks the access handle's own exclusivity is all there is.
+  function lockFile(name, waitMs) {
+    if (!self.navigator.locks) return Promise.resolve(function () {});
+    return new Promise(function (resolve) {
+      const options = waitMs > 0 && self.AbortSignal && AbortSignal.timeout
+        ? { signal: AbortSignal.timeout(waitMs) } : { ifAvailable: true };
+      self.navigator.locks.request('file ' + name, options, function (lock) {
+        if (!lock) {
+          resolve(null);
+          return undefined;
+        }
+        return new Promise(function (release) { resolve(release); });
+      }).catch(function () { resolve(null); });
+    });
   }
+
+  // A file's access handle is synchronous when its methods return their
+  // results: older browsers' handles return Promises, which the program's
+  // transfers cannot wait for. Found out on a file of this tab's own.
+  async function handlesAreSynchronous(root) {
+    const name = 'probe ' + Math.random().toString(36).slice(2);
+    try {
+      const entry = await root.getFileHandle(name, { create: true });
+      const file = await entry.createSyncAccessHandle();
+      const size = file.getSize();
+      await file.close();
+      return typeof size === 'number';
+    } finally {
+      await root.removeEntry(name).catch(function () {});
+    }
+  }
+
+  // A file that a tab left behind (closed or reloaded in the middle of a
+  // disk pass) is deleted, unless another tab holds it: its lock, or an
+  // access handle on it, which no other handle can share.
+  async function deleteLeftFiles(root) {
+    // By hand: the build's JavaScript minifier does not know for await.
+    const names = [];
+    const entries = root.values();
+    for (let step = await entries.next(); !step.done; step = await entries.next())
+      if (step.value.kind === 'file') names.push(step.value.name);
+    for (const name of names) {
+      const release = await lockFile(name, 0);
+      if (!release) continue;
+      try {
+        const entry = await root.getFileHandle(name);
+        const file = await entry.createSyncAccessHandle();
+        file.close();
+        await root.removeEntry(name);
+      } catch (error) {
+        // Held by another tab, or gone already: it stays as it is.
+      } finally {
+        release();
+      }
+    }
+  }
+
+  // The storage as drive C, found out once at the start: { root }, or
+  // { reason } why there is none, which the page shows.
+  async function openStorage() {
+    if (!self.isSecureContext) return { reason: 'insecure' };
+    if (!self.navigator.storage || !self.navigator.storage.getDirectory) return { reason: 'none' };
+    let root;
+    try {
+      root = await self.navigator.storage.getDirectory();
+    } catch (error) {
+      return { reason: 'refused' };
+    }
+    if (!self.FileSystemFileHandle || !FileSystemFileHandle.prototype.createSyncAccessHandle)
+      return { reason: 'no-sync-handles' };
+    try {
+      if (!(await handlesAreSynchronous(root))) return { reason: 'async-handles' };
+    } catch (error) {
+      return { reason: 'refused' };
+    }
+    await deleteLeftFiles(root);
+    return { root: root };
+  }
+  const storage = openStorage();
+  storage.then(function (found) {
+    if (found.reason) postMessage({ type: 'drive', reason: found.reason });
+  });
 
   function wakeWaiter() {
     const wake = wakeInput;
@@ -43,18 +135,51 @@ const quorvalen = (function () {
     wake(0);
   }
 
+  function typeKey(codes) {
+    if (keys.length < KEY_ROOM) keys.push(codes.slice());
+    else postMessage({ type: 'full' });
+  }
+
+  function typePasted() {
+    while (keys.length < KEY_ROOM && pasted.length > 0) keys.push(pasted.shift());
+  }
+
   self.onmessage = function (event) {
     const message = event.data;
     if (message.type === 'keys') {
-      for (const code of message.codes) keys.push(code);
-      wakeWaiter();
+      for (const codes of message.keys) typeKey(codes);
+    } else if (message.type === 'paste') {
+      for (const codes of message.keys) pasted.push(codes.slice());
+      typePasted();
+    } else if (message.type === 'break') {
+      // Ctrl-Break empties the buffer and leaves the break in it, as the
+      // PC's keyboard handler does: it gets through a full buffer.
+      keys.length = 0;
+      pasted.length = 0;
+      keys.push([3]);
     }
+    wakeWaiter();
   };
 
   return {
     CELL_BYTES: 80 * 25 * 2,
     monochrome: new URLSearchParams(self.location.search).has('mono'),
-    keys: keys,
+
+    keyCount: function () {
+      return keys.length;
+    },
+    peekKey: function () {
+      return keys.length > 0 ? keys[0][0] : -1;
+    },
+    takeKey: function () {
+      if (keys.length === 0) return -1;
+      const code = keys[0].shift();
+      if (keys[0].length === 0) {
+        keys.shift();
+        typePasted();
+      }
+      return code;
+    },
 
     waitForInput: function (timeoutMs, wake) {
       if (keys.length > 0) {
@@ -73,8 +198,9 @@ const quorvalen = (function () {
     },
 
     freeBytes: async function () {
+      const found = await storage;
+      if (!found.root) return -1;
       try {
-        await storageRoot();
         const estimate = await self.navigator.storage.estimate();
         return Math.max(0, estimate.quota - estimate.usage);
       } catch (error) {
@@ -83,39 +209,44 @@ const quorvalen = (function () {
     },
 
     openFile: async function (name, create) {
+      const found = await storage;
+      if (!found.root) return -NO_STORAGE;
+      const release = await lockFile(name, LOCK_WAIT_MS);
+      if (!release) return -IN_USE;
       try {
-        const root = await storageRoot();
-        const entry = await root.getFileHandle(name, { create: create });
+        const entry = await found.root.getFileHandle(name, { create: create });
         const file = await entry.createSyncAccessHandle();
         if (create) file.truncate(0);
         let handle = files.indexOf(null, 1);
         if (handle < 0) handle = files.push(null) - 1;
-        files[handle] = file;
+        files[handle] = { file: file, release: release };
         return handle;
       } catch (error) {
+        release();
         return -errorCode(error);
       }
     },
 
     transfer: function (handle, move) {
-      const file = files[handle];
-      if (!file) return -7;
+      const open = files[handle];
+      if (!open) return -7;
       try {
-        return move(file);
+        return move(open.file);
       } catch (error) {
         return -errorCode(error);
       }
     },
 
     closeFile: function (handle) {
-      const file = files[handle];
-      if (!file) return;
+      const open = files[handle];
+      if (!open) return;
       files[handle] = null;
       try {
-        file.close();
+        open.file.close();
       } catch (error) {
         // Closing gives the file up whatever it says.
       }
+      open.release();
     },
 
     closeAllFiles: function () {
@@ -123,9 +254,10 @@ const quorvalen = (function () {
     },
 
     deleteFile: async function (name) {
+      const found = await storage;
+      if (!found.root) return -NO_STORAGE;
       try {
-        const root = await storageRoot();
-        await root.removeEntry(name);
+        await found.root.removeEntry(name);
         return 0;
       } catch (error) {
         return -errorCode(error);

@@ -1,11 +1,13 @@
 // The page of the web edition: it starts the program in a dedicated worker,
-// shows the screen that the worker sends as 25 rows of 80 cells of text,
-// and sends it the keys as the PC's keyboard gives them.
+// shows the screen that the worker sends as 25 rows of 80 cells of text, as
+// large as the window takes it, and sends it the keys as the PC's keyboard
+// gives them. It knows the program only by its screen.
 'use strict';
 
 const ROWS = 25;
 const COLS = 80;
-const CONTROL_C = 3;
+const BACKSPACE = 0x08;
+const ENTER = 0x0D;
 
 // Code page 437 as Unicode, by character code.
 const CP437 = (
@@ -26,35 +28,102 @@ const CP437 = (
   '\u03B1\u00DF\u0393\u03C0\u03A3\u03C3\u00B5\u03C4\u03A6\u0398\u03A9\u03B4\u221E\u03C6\u03B5\u2229' +
   '\u2261\u00B1\u2265\u2264\u2320\u2321\u00F7\u2248\u00B0\u2219\u00B7\u221A\u207F\u00B2\u25A0\u00A0');
 
-// The PC's scan codes of the keys that come as 0 and a scan code.
+// The PC's scan codes of the keys that come as 0 and a scan code (F5, F11
+// and F12 are the browser's).
 const SPECIAL_KEYS = {
-  F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F5: 0x3F,
-  F6: 0x40, F7: 0x41, F8: 0x42, F9: 0x43, F10: 0x44, F11: 0x85, F12: 0x86,
+  F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F6: 0x40, F7: 0x41, F8: 0x42, F9: 0x43, F10: 0x44,
   Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4B, ArrowRight: 0x4D,
   End: 0x4F, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
 };
-const PLAIN_KEYS = { Enter: 0x0D, Backspace: 0x08, Escape: 0x1B, Tab: 0x09 };
+const PLAIN_KEYS = { Enter: ENTER, Backspace: BACKSPACE, Escape: 0x1B };
 
-// The codes a key gives, or null for a key the PC has no code for.
-function pcCodes(event) {
-  if (event.ctrlKey && !event.altKey && !event.metaKey) {
-    // Ctrl+Pause: Ctrl-Break, which the program takes as Ctrl-C.
-    if (event.code === 'Pause' || event.key === 'Pause' || event.key === 'Cancel')
-      return [CONTROL_C];
-    if (event.key.length === 1) {
-      const code = event.key.toUpperCase().charCodeAt(0);
-      if (code >= 0x40 && code <= 0x5F) return [code - 0x40];
-    }
-    return null;
+// The code page 437 code of a character, or null for a control character
+// or one that the code page lacks.
+function characterCode(ch) {
+  const point = ch.codePointAt(0);
+  if (point < 0x20 || point === 0x7F) return null;
+  if (point < 0x7F) return point;
+  const code = CP437.indexOf(ch, 0x80);
+  return code >= 0x80 ? code : null;
+}
+
+// Text as keystrokes, one a character, without the characters that have
+// no code.
+function textKeys(text) {
+  const keys = [];
+  for (const ch of text.normalize('NFC')) {
+    const code = characterCode(ch);
+    if (code !== null) keys.push([code]);
   }
-  if (event.altKey || event.metaKey) return null;
-  if (event.key in PLAIN_KEYS) return [PLAIN_KEYS[event.key]];
-  if (event.key in SPECIAL_KEYS) return [0, SPECIAL_KEYS[event.key]];
+  return keys;
+}
+
+function hasSelection() {
+  const selection = getSelection();
+  return selection !== null && !selection.isCollapsed && selection.toString() !== '';
+}
+
+// The Latin letter of a Ctrl+key (or one of @ [ \ ] ^ _), from key, or from
+// the key's place on a layout whose letters are not Latin (Cyrillic,
+// Greek); 0 for none.
+function controlLetter(event) {
+  const upper = event.key.toUpperCase();
+  if (upper.length === 1 && upper.charCodeAt(0) >= 0x40 && upper.charCodeAt(0) <= 0x5F)
+    return upper.charCodeAt(0);
+  const place = /^Key([A-Z])$/.exec(event.code);
+  return place ? place[1].charCodeAt(0) : 0;
+}
+
+// The browser's own keys, which the page leaves to it: Tab and Shift+Tab,
+// reload, full screen, developer tools, the Mac's Command keys, zoom, the
+// tabs, the address bar, history and menus, paste, and copying a selection.
+const BROWSER_KEYS = new Set(['Tab', 'F5', 'F11', 'F12']);
+const ZOOM_KEYS = new Set(['+', '=', '-', '_', '0']);
+const ZOOM_PLACES = new Set(['Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0']);
+const BROWSER_CTRL_LETTERS = 'LNRTWV';
+const BROWSER_CTRL_SHIFT_LETTERS = 'CIJNTWV';
+const BROWSER_ALT_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'Home', 'F4']);
+function browserKey(event) {
+  if (event.metaKey || BROWSER_KEYS.has(event.key)) return true;
+  if (event.altKey && !event.ctrlKey)
+    return /^[A-Za-z0-9]$/.test(event.key) || BROWSER_ALT_KEYS.has(event.key);
+  if (!event.ctrlKey || event.altKey) return event.shiftKey && event.key === 'Insert';
+  if (ZOOM_KEYS.has(event.key) || ZOOM_PLACES.has(event.code)) return true;
+  if (event.key === 'PageUp' || event.key === 'PageDown' || /^[1-9]$/.test(event.key)) return true;
+  const letter = String.fromCharCode(controlLetter(event));
+  if ((event.shiftKey ? BROWSER_CTRL_SHIFT_LETTERS : BROWSER_CTRL_LETTERS).includes(letter))
+    return true;
+  return (letter === 'C' || event.key === 'Insert') && hasSelection();
+}
+
+// A key that is part of a character being composed (a dead key, an input
+// method, a touch keyboard): the keys' element takes it, and its
+// characters come when the composition ends.
+function composing(event) {
+  return event.isComposing || event.keyCode === 229 || event.key === 'Dead' ||
+         event.key === 'Process' || event.key === 'Unidentified';
+}
+
+// The codes a key gives: BREAK for Ctrl-Break, null for a key the PC has no
+// code for.
+const BREAK = 'break';
+function pcCodes(event) {
+  if (event.ctrlKey && !event.altKey) {
+    if (event.code === 'Pause' || event.key === 'Pause' || event.key === 'Cancel') return BREAK;
+    const letter = controlLetter(event);
+    return letter ? [letter - 0x40] : null;
+  }
+  if (!event.altKey) {
+    if (event.key in PLAIN_KEYS) return [PLAIN_KEYS[event.key]];
+    if (event.key in SPECIAL_KEYS) return [0, SPECIAL_KEYS[event.key]];
+  }
   if ([...event.key].length !== 1) return null;
-  const point = event.key.codePointAt(0);
-  if (point >= 0x20 && point < 0x7F) return [point];
-  const code = CP437.indexOf(event.key, 0x80);
-  return code >= 0x80 ? [code] : null;
+  // A character, whatever modifiers made it (AltGr, which Windows reports
+  // as Ctrl+Alt, or the Mac's Option); a letter or digit that comes with a
+  // modifier was not made by it.
+  if ((event.altKey || event.ctrlKey) && /^[A-Za-z0-9]$/.test(event.key)) return null;
+  const code = characterCode(event.key);
+  return code === null ? null : [code];
 }
 
 // The classes that show an attribute byte. Colour: bits 0-3 the foreground,
@@ -76,8 +145,13 @@ function monochromeClasses(attr) {
 const MONOCHROME_MODE = 7;
 
 const screenElement = document.getElementById('screen');
+const keysElement = document.getElementById('keys');
+const touchKeys = document.getElementById('touch-keys');
 const statusElement = document.getElementById('status');
+const copyButton = document.getElementById('copy');
 const restartButton = document.getElementById('restart');
+const driveNote = document.getElementById('drive-note');
+const spokenElement = document.getElementById('spoken');
 const monochrome = new URLSearchParams(location.search).has('mono');
 
 const rows = [];
@@ -85,26 +159,64 @@ const cursor = document.createElement('span');
 cursor.className = 'cursor';
 cursor.setAttribute('aria-hidden', 'true');
 
+// The rows are hidden from screen readers, which hear the log instead.
 function buildScreen() {
-  screenElement.textContent = '';
+  for (const row of rows) row.element.remove();
   rows.length = 0;
   for (let r = 0; r < ROWS; ++r) {
     const row = document.createElement('div');
     row.className = 'row';
+    row.setAttribute('aria-hidden', 'true');
     row.textContent = ' '.repeat(COLS);
     screenElement.appendChild(row);
     rows.push({ element: row, key: '' });
   }
-  // Rows a whole number of pixels high and no higher than the full block
-  // of the font, so that the blocks of one row meet those of the next
-  // without a seam.
+}
+
+// The font's proportions per pixel of its size, measured once: a cell's
+// width, and a row's height, the font's own line but no higher than its
+// full block, so that the blocks of one row meet those of the next.
+let cellRatio = 0;
+let rowRatio = 0;
+function measureFont() {
+  const probe = 100;
+  screenElement.style.fontSize = probe + 'px';
   screenElement.style.lineHeight = '';
   const context = document.createElement('canvas').getContext('2d');
-  context.font = getComputedStyle(screenElement).font;
+  context.font = probe + 'px ' + getComputedStyle(screenElement).fontFamily;
   const block = context.measureText('\u2588');
   const blockHeight = block.actualBoundingBoxAscent + block.actualBoundingBoxDescent;
-  const height = Math.floor(Math.min(blockHeight, rows[0].element.getBoundingClientRect().height));
-  if (height > 0) screenElement.style.lineHeight = height + 'px';
+  const line = rows[0].element.getBoundingClientRect().height;
+  cellRatio = context.measureText('0').width / probe;
+  rowRatio = Math.min(blockHeight > 0 ? blockHeight : line, line) / probe;
+}
+
+// The screen as large as the window takes it, in the font's proportions:
+// within the window's width, and within its height less what stays in sight
+// below the screen (the keys of a touch device, the status, the note on
+// drive C). Twice, as the lines below wrap at the screen's width.
+const SMALLEST_FONT_PX = 4;
+function fitScreen() {
+  const pixel = 1 / (window.devicePixelRatio || 1);
+  const style = screenElement.style;
+  const main = screenElement.parentElement.getBoundingClientRect();
+  const page = getComputedStyle(screenElement.parentElement);
+  const paddingX = parseFloat(page.paddingLeft) + parseFloat(page.paddingRight);
+  for (let pass = 0; pass < 2; ++pass) {
+    const box = screenElement.getBoundingClientRect();
+    const first = rows[0].element.getBoundingClientRect();
+    const last = rows[ROWS - 1].element.getBoundingClientRect();
+    const below = (driveNote.hidden ? statusElement.parentElement : driveNote)
+      .getBoundingClientRect().bottom - box.bottom;
+    const width = document.documentElement.clientWidth - paddingX - (box.width - first.width);
+    const height = window.innerHeight - (box.top - main.top) - parseFloat(page.paddingBottom) -
+                   (box.height - (last.bottom - first.top)) - below;
+    const size = Math.max(SMALLEST_FONT_PX,
+                          Math.min(width / (COLS * cellRatio), height / (ROWS * rowRatio)));
+    style.setProperty('--pixel', pixel + 'px');
+    style.fontSize = size + 'px';
+    style.lineHeight = Math.floor((size * rowRatio) / pixel) * pixel + 'px';
+  }
 }
 
 // Each row is drawn as runs of cells with the same attribute; a row that did
@@ -140,10 +252,24 @@ function drawCursor(cells, row, col, classesOf) {
   // Drawn in the cell's foreground, as the adapter draws it.
   const attr = cells[(row * COLS + col) * 2 + 1];
   cursor.className = 'cursor ' + classesOf(attr);
-  const cellWidth = rows[row].element.getBoundingClientRect().width / COLS;
-  cursor.style.left = col * cellWidth + 'px';
-  cursor.style.width = cellWidth + 'px';
+  cursor.style.left = (col * 100) / COLS + '%';
   rows[row].element.appendChild(cursor);
+}
+
+// A row's characters as Unicode.
+function rowCharacters(cells, r) {
+  let text = '';
+  for (let c = 0; c < COLS; ++c) text += CP437[cells[(r * COLS + c) * 2]];
+  return text;
+}
+
+// A screen as text: its rows without the spaces at their ends, and without
+// the empty rows at its end.
+function screenText(cells) {
+  const lines = [];
+  for (let r = 0; r < ROWS; ++r) lines.push(rowCharacters(cells, r).trimEnd());
+  while (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+  return lines.join('\n') + '\n';
 }
 
 let bellsHeard = 0;
@@ -164,6 +290,69 @@ function ringBell() {
   }
 }
 
+// What a screen reader hears, politely, in the log: the words of each row
+// that changed (the runs of text that hold a letter or a digit, without the
+// line and block characters), and of a row that grew at its end, as a line
+// being typed does, only what it grew by. Three or more rows of graphics
+// alone, such as the banner, make a picture, announced as the page's title.
+const GRAPHICS = /[\u2500-\u25FF]/g;
+const GRAPHIC = /[\u2500-\u25FF]/;
+const PICTURE_ROWS = 3;
+const SPOKEN_LINES = 50;
+const SPEAK_DELAY_MS = 250;
+const spokenWords = [];
+const spokenPictures = [];
+let speechTimer = 0;
+
+function rowWords(text) {
+  return text.replace(GRAPHICS, ' ').split(' ').filter((word) => /[\p{L}\p{N}]/u.test(word))
+    .join(' ');
+}
+
+function newWords(r, words) {
+  const before = spokenWords[r] || '';
+  spokenWords[r] = words;
+  if (words === before || words === '' || before.startsWith(words)) return '';
+  return before !== '' && words.startsWith(before) ? words.slice(before.length).trim() : words;
+}
+
+function speak(cells) {
+  clearTimeout(speechTimer);
+  speechTimer = 0;
+  const lines = [];
+  let pictureRows = 0;
+  let pictureChanged = false;
+  for (let r = 0; r <= ROWS; ++r) {
+    const text = r < ROWS ? rowCharacters(cells, r) : '';
+    const words = rowWords(text);
+    if (words === '' && GRAPHIC.test(text)) {
+      ++pictureRows;
+      pictureChanged = pictureChanged || spokenPictures[r] !== text;
+      spokenPictures[r] = text;
+      spokenWords[r] = '';
+      continue;
+    }
+    if (pictureRows >= PICTURE_ROWS && pictureChanged) lines.push(document.title);
+    pictureRows = 0;
+    pictureChanged = false;
+    spokenPictures[r] = '';
+    const line = r < ROWS ? newWords(r, words) : '';
+    if (line !== '') lines.push(line);
+  }
+  for (const line of lines) {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = line;
+    spokenElement.appendChild(paragraph);
+  }
+  while (spokenElement.childElementCount > SPOKEN_LINES) spokenElement.firstElementChild.remove();
+}
+
+// The screen at the program's last wait for a key, for the copy after the
+// exit, which blanks the screen.
+let lastScreen = null;
+let lastWaiting = false;
+let keptScreen = null;
+
 function showScreen(message) {
   const classesOf = message.mode === MONOCHROME_MODE ? monochromeClasses : colourClasses;
   screenElement.classList.toggle('monochrome', message.mode === MONOCHROME_MODE);
@@ -171,46 +360,160 @@ function showScreen(message) {
   drawCursor(message.cells, message.row, message.col, classesOf);
   if (message.bells > bellsHeard) ringBell();
   bellsHeard = message.bells;
+  // Heard at once: a screen that waits for a key, and the first after one,
+  // with what a key set going (the running notice); later ones while the
+  // program works at most every SPEAK_DELAY_MS.
+  const afterWait = lastScreen === null || lastWaiting;
+  lastScreen = message.cells;
+  lastWaiting = message.waiting;
+  if (message.waiting) keptScreen = message.cells;
+  if (message.waiting || afterWait) speak(message.cells);
+  else if (!speechTimer) speechTimer = setTimeout(function () { speak(lastScreen); }, SPEAK_DELAY_MS);
+}
+
+const DRIVE_NOTES = {
+  insecure: "the page's storage needs an https address (or localhost).",
+  none: 'this browser gives pages no storage of their own (the origin-private file system).',
+  refused: "the browser refused the page its storage (as a private window may).",
+  'no-sync-handles': "this browser has no synchronous access handles for the page's storage.",
+  'async-handles': "this browser's access handles for the page's storage are not synchronous.",
+};
+function showDriveNote(reason) {
+  driveNote.textContent = 'Drive C does not exist here, so the disk tests cannot run: ' +
+                          DRIVE_NOTES[reason];
+  driveNote.hidden = false;
+  fitScreen();
 }
 
 let worker = null;
 let running = false;
+let endText = '';
+
+function end(text) {
+  running = false;
+  endText = text;
+  statusElement.textContent = text;
+  restartButton.hidden = false;
+  copyButton.hidden = keptScreen === null;
+}
 
 function start() {
   buildScreen();
   bellsHeard = 0;
+  lastScreen = null;
+  lastWaiting = false;
+  keptScreen = null;
+  spokenWords.length = 0;
+  spokenPictures.length = 0;
   statusElement.textContent = 'Running';
   restartButton.hidden = true;
+  copyButton.hidden = true;
   running = true;
   worker = new Worker('quorvalen.js' + (monochrome ? '?mono' : ''));
   worker.onmessage = function (event) {
     const message = event.data;
     if (message.type === 'screen') {
       showScreen(message);
+    } else if (message.type === 'full') {
+      ringBell();
+    } else if (message.type === 'drive') {
+      showDriveNote(message.reason);
     } else if (message.type === 'exit') {
-      running = false;
-      statusElement.textContent = 'Ended with exit code ' + message.code;
-      restartButton.hidden = false;
+      if (lastScreen) speak(lastScreen);
+      end('Ended with exit code ' + message.code);
     }
   };
   worker.onerror = function (event) {
-    running = false;
-    statusElement.textContent = 'Stopped by an error: ' + event.message;
-    restartButton.hidden = false;
+    end('Stopped by an error: ' + event.message);
   };
-  screenElement.focus();
+  takeFocus();
 }
 
-// While the program runs, every key is its own: the page takes none for
-// itself (no find, no reload), and keys the PC has no code for do nothing.
+function sendKeys(keys) {
+  if (running && keys.length > 0) worker.postMessage({ type: 'keys', keys: keys });
+}
+
+function takeFocus() {
+  if (document.activeElement !== keysElement) keysElement.focus({ preventScroll: true });
+}
+
+// Keys go to the program while the keys' element has the focus, or while
+// nothing has it (after a click beside the controls or a selection), when
+// they take the focus back to the screen.
+function keysForProgram() {
+  const focused = document.activeElement;
+  return running && (focused === keysElement || focused === null || focused === document.body);
+}
+
 window.addEventListener('keydown', function (event) {
-  if (!running) return;
+  if (!keysForProgram() || browserKey(event) || composing(event)) return;
   event.preventDefault();
+  takeFocus();
   const codes = pcCodes(event);
-  if (codes) worker.postMessage({ type: 'keys', codes: codes });
+  if (codes === BREAK) worker.postMessage({ type: 'break' });
+  else if (codes) sendKeys([codes]);
 }, true);
-screenElement.addEventListener('blur', function () {
-  if (running) setTimeout(function () { if (running) screenElement.focus(); }, 0);
+
+// Pasted text is typed, character by character, as the program takes it.
+document.addEventListener('paste', function (event) {
+  if (!keysForProgram()) return;
+  event.preventDefault();
+  takeFocus();
+  const keys = textKeys(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
+  if (keys.length > 0) worker.postMessage({ type: 'paste', keys: keys });
+});
+
+// What a touch keyboard or an input method types into the keys' element
+// goes to the program, and the element stays empty.
+keysElement.addEventListener('beforeinput', function (event) {
+  if (/Composition/.test(event.inputType)) return;
+  event.preventDefault();
+  if (event.inputType === 'insertText' || event.inputType === 'insertReplacementText')
+    sendKeys(textKeys(event.data || (event.dataTransfer ? event.dataTransfer.getData('text/plain') : '')));
+  else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph')
+    sendKeys([[ENTER]]);
+  else if (event.inputType === 'deleteContentBackward')
+    sendKeys([[BACKSPACE]]);
+});
+keysElement.addEventListener('compositionend', function (event) {
+  keysElement.value = '';
+  sendKeys(textKeys(event.data || ''));
+});
+keysElement.addEventListener('input', function (event) {
+  if (!event.isComposing) keysElement.value = '';
+});
+
+// A click on the screen gives it the focus (and on a touch device brings
+// up the keyboard); one that ends a selection leaves it to be copied.
+screenElement.addEventListener('click', function () {
+  if (!hasSelection()) takeFocus();
+});
+
+// The keys a touch keyboard lacks; pressing one leaves the focus, and the
+// keyboard, where they are.
+touchKeys.addEventListener('mousedown', function (event) { event.preventDefault(); });
+touchKeys.addEventListener('click', function (event) {
+  const button = event.target.closest('button');
+  if (button) sendKeys([[Number(button.dataset.codes)]]);
+});
+function showTouchKeys() {
+  if (!touchKeys.hidden) return;
+  touchKeys.hidden = false;
+  fitScreen();
+}
+window.addEventListener('touchstart', showTouchKeys, { passive: true, once: true });
+
+copyButton.addEventListener('click', function () {
+  const text = screenText(keptScreen);
+  const put = function (event) {
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+  };
+  document.addEventListener('copy', put);
+  const copied = document.execCommand('copy');
+  document.removeEventListener('copy', put);
+  statusElement.textContent = endText + (copied ? '; the last screen is on the clipboard'
+                                                : '; the browser did not let the page copy');
 });
 
 restartButton.addEventListener('click', function () {
@@ -218,4 +521,10 @@ restartButton.addEventListener('click', function () {
   start();
 });
 
+window.addEventListener('resize', fitScreen);
+
+buildScreen();
+measureFont();
+touchKeys.hidden = !matchMedia('(any-pointer: coarse)').matches;
+fitScreen();
 start();
