@@ -120,6 +120,10 @@ class DosPc : public ::testing::Test {
 
     bool test_file_left() const { return m.drive_c.files.count(TEST_FILE) != 0; }
 
+    Drive& drive_for(char letter) {
+        return letter == 'A' ? m.drive_a : letter == 'B' ? m.drive_b : m.drive_c;
+    }
+
     Machine m;
 };
 
@@ -1293,5 +1297,325 @@ INSTANTIATE_TEST_SUITE_P(Table, DiskFailures, ::testing::ValuesIn(DISK_FAILURES)
                          [](const ::testing::TestParamInfo<DiskFailure>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- The exit keeps its code ---------------------------------------------------------
+
+// A way out of the program: the keys to it and the exit code it gives. Its
+// last event is the start of the hint that quit_program prints: from there
+// on nothing may change the code.
+struct ExitPath {
+    const char* name;
+    std::deque<KeyEvent> (*keys)();
+    int exit_code;
+};
+
+const KeyEvent HINT_BEGINS{Trigger::shows_text, "Use ``", 0, {}, ""};
+
+std::deque<KeyEvent> quit_at_first_page() {
+    return {when_waiting(PAGE_PROMPT, "q"), HINT_BEGINS};
+}
+
+std::deque<KeyEvent> ctrl_c_at_drive_question() {
+    std::deque<KeyEvent> s = to_drive_question();
+    s.push_back(KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT, 0, {KEY_CTRL_C}, ""});
+    s.push_back(HINT_BEGINS);
+    return s;
+}
+
+std::deque<KeyEvent> no_after_cpu_pass() {
+    std::deque<KeyEvent> s = to_drive_question();
+    s.push_back(when_waiting(DRIVE_PROMPT, "\r"));
+    s.push_back(when_waiting(CONFIRMATION, "y"));
+    s.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n"));
+    s.push_back(HINT_BEGINS);
+    return s;
+}
+
+const ExitPath EXIT_PATHS[] = {
+    {"QuitAtTheFirstPage", quit_at_first_page, 1},
+    {"CtrlCAtTheDriveQuestion", ctrl_c_at_drive_question, 2},
+    {"NoAfterACpuPass", no_after_cpu_pass, 0},
+};
+
+class ExitWithCtrlC : public DosPc {
+  protected:
+    // The DOS calls from the start of the hint to the end of the program.
+    uint64_t calls_to_the_end(const ExitPath& path) {
+        machine_free(m);
+        m = Machine();
+        start();
+        m.script = path.keys();
+        run();
+        expect_clean_end(path.exit_code);
+        return m.dos_call_count - m.dos_calls_at_last_event;
+    }
+
+    // The path again, with a Ctrl-C typed at the entry of the call that
+    // follows the first calls after the hint's start.
+    void run_with_ctrl_c_after(const ExitPath& path, uint64_t calls) {
+        machine_free(m);
+        m = Machine();
+        start();
+        m.script = path.keys();
+        m.script.push_back(
+            KeyEvent{Trigger::dos_calls, "", static_cast<uint32_t>(calls), {KEY_CTRL_C}, ""});
+        run();
+        SCOPED_TRACE("Ctrl-C at DOS call " + std::to_string(calls + 1) + " of the hint and exit");
+        expect_clean_end(path.exit_code);
+    }
+};
+
+// DOS looks for a Ctrl-C at every call above 0Ch (BREAK is ON): at each of
+// them from the hint to the end the Ctrl-C must still reach the program's
+// own int 23h routine, not the shell's.
+TEST_F(ExitWithCtrlC, AtAnyDosCallOfTheQuickExitsTheCodeStays) {
+    for (const ExitPath& path : {EXIT_PATHS[0], EXIT_PATHS[1]}) {
+        SCOPED_TRACE(path.name);
+        const uint64_t calls = calls_to_the_end(path);
+        ASSERT_GT(calls, 10u);
+        for (uint64_t k = 0; k < calls; ++k) run_with_ctrl_c_after(path, k);
+    }
+}
+
+// After a pass the run is long: the Ctrl-C comes at each of the last calls.
+class ExitAfterAPass : public ExitWithCtrlC, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExitAfterAPass, ACtrlCAtOneOfTheLastDosCallsKeepsCode0) {
+    const uint64_t calls = calls_to_the_end(EXIT_PATHS[2]);
+    ASSERT_GT(calls, static_cast<uint64_t>(GetParam()));
+    run_with_ctrl_c_after(EXIT_PATHS[2], calls - GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(CallsBeforeTheEnd, ExitAfterAPass, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Call" + std::to_string(info.param) + "FromTheEnd";
+                         });
+
+// --- Critical errors in every area ----------------------------------------------------
+
+// A critical error that the drive question or a disk pass meets, and how the
+// program must end: its code and the lines on the error stream; the test
+// file gone, unless the drive is left without its disk.
+struct CriticalError {
+    const char* name;
+    char drive;
+    CriticalFault fault;
+    int exit_code;
+    std::vector<std::string> messages;
+    bool disk_taken_out = false;
+};
+
+constexpr CriticalFault fault_at(uint8_t function, uint32_t at, DiskArea area, bool write,
+                                 uint8_t error, uint32_t times = 1) {
+    return CriticalFault{function, at, area, write, error, times};
+}
+
+const CriticalError CRITICAL_ERRORS[] = {
+    {"FreeSpaceInTheDosArea", 'C', fault_at(0x36, 1, DiskArea::dos, false, DRIVE_NOT_READY), 1, {}},
+    {"EmptyFloppyDrive", 'A', CriticalFault{}, 1, {}},
+    {"OpenInTheDirectory",
+     'C',
+     fault_at(0x3D, 1, DiskArea::directory, false, SECTOR_NOT_FOUND),
+     0,
+     {}},
+    {"CreateInTheDirectory",
+     'C',
+     fault_at(0x3C, 1, DiskArea::directory, true, SECTOR_NOT_FOUND),
+     1,
+     {"Kestobern (d_create): Sector not found\r\n",
+      "Unable to create file \"C:$DEMO$$$.$$$\". Aborting."}},
+    {"CreateInTheDosArea",
+     'C',
+     fault_at(0x3C, 1, DiskArea::dos, false, DRIVE_NOT_READY),
+     1,
+     {"Kestobern (d_create): Drive not ready\r\n"}},
+    {"WriteInTheFat",
+     'C',
+     fault_at(0x40, 3, DiskArea::fat, false, SECTOR_NOT_FOUND),
+     2,
+     {"Kestobern (dw): Sector not found\r\n", "Error writing sector 126 (32256/-1). Aborting."}},
+    {"ReadInTheFat",
+     'C',
+     fault_at(0x3F, 2, DiskArea::fat, false, SECTOR_NOT_FOUND),
+     2,
+     {"Kestobern (dr): Sector not found\r\n", "Error reading sector 63 (32256/-1). Aborting."}},
+    {"CloseInTheDirectory",
+     'C',
+     fault_at(0x3E, 1, DiskArea::directory, true, SECTOR_NOT_FOUND),
+     0,
+     {}},
+    {"DeleteInTheDirectory",
+     'C',
+     fault_at(0x41, 1, DiskArea::directory, true, SECTOR_NOT_FOUND),
+     0,
+     {}},
+    {"DeleteInTheDirectoryDiskTakenOut",
+     'C',
+     fault_at(0x41, 1, DiskArea::directory, true, DRIVE_NOT_READY, 0),
+     2,
+     {"Unable to delete file \"C:$DEMO$$$.$$$\". Aborting."},
+     true},
+    {"WriteDiskTakenOut",
+     'C',
+     fault_at(0x40, 10, DiskArea::data, true, DRIVE_NOT_READY, 0),
+     2,
+     {"Kestobern (dw): Drive not ready\r\n", "Error writing sector 567 (32256/-1). Aborting."},
+     true},
+};
+
+void PrintTo(const CriticalError& e, std::ostream* os) {
+    *os << e.name;
+}
+
+class CriticalErrors : public DosPc,
+                       public ::testing::WithParamInterface<std::tuple<CriticalError, DosVersion>> {
+};
+
+TEST_P(CriticalErrors, EndAsTheFailureTableSaysWithNoTestFileLeftBehindByCode0) {
+    const auto& [e, dos] = GetParam();
+    MachineConfig c;
+    c.dos = dos;
+    start(c);
+    drive_for(e.drive).faults.critical = e.fault;
+    m.script = to_drive_question();
+    m.script.push_back(when_waiting(DRIVE_PROMPT, std::string(1, e.drive)));
+    const std::string shortage = std::string("drive ") + e.drive + " has only";
+    const bool at_drive_question = e.fault.function == 0x36 || e.drive != 'C';
+    if (at_drive_question) {
+        m.script.push_back(when_waiting(shortage, "q", "shortage"));
+    } else {
+        m.script.push_back(when_waiting(CONFIRMATION, "y"));
+        if (e.exit_code == 0)
+            m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n"));
+    }
+    run();
+    expect_clean_end(e.exit_code);
+    EXPECT_GE(m.critical_errors, 1u) << "the fault was never met";
+    if (at_drive_question) {
+        EXPECT_TRUE(matches_golden(snapshot("shortage"), shortage_message(e.drive, 0)));
+    }
+    for (const std::string& line : e.messages)
+        EXPECT_NE(m.error_out.find(line), std::string::npos)
+            << "expected \"" << line << "\" on the error stream, which holds: " << m.error_out;
+    if (!e.disk_taken_out) {
+        EXPECT_FALSE(test_file_left()) << "the test file is left";
+    }
+    EXPECT_FALSE(m.exit_code == 0 && test_file_left()) << "the test file is left with code 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CriticalErrors,
+    ::testing::Combine(::testing::ValuesIn(CRITICAL_ERRORS),
+                       ::testing::Values(DosVersion::v2_10, DosVersion::v3_30)),
+    [](const ::testing::TestParamInfo<std::tuple<CriticalError, DosVersion>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == DosVersion::v2_10 ? "OnDos2" : "OnDos3");
+    });
+
+// --- Redirected input and output ------------------------------------------------------
+
+// QUORVALE < KEYS.TXT: each byte of the file is a key, CR (or CR LF) Enter.
+TEST_F(DosPc, KeysFromAFileRunADiskPass) {
+    MachineConfig c;
+    c.input_redirected = true;
+    c.input_text = std::string("s") + NAME + "\r\ncyn";
+    start(c);
+    m.script = {KeyEvent{Trigger::shows_text, DISK_TESTS_RUNNING, 0, {}, "running"},
+                KeyEvent{Trigger::shows_text, RUN_AGAIN, 0, {}, "report"}};
+    run();
+    expect_clean_end(0);
+    expect_disk_running_screen(snapshot("running"));
+    expect_report(snapshot("report"), true, COLOUR_ATTRS);
+    EXPECT_TRUE(m.test_file_seen);
+    EXPECT_FALSE(test_file_left());
+    EXPECT_EQ(m.error_out, "");
+    expect_exit_screen(m, COLOUR_ATTRS);
+}
+
+// The end of the file is the end of the input, as the terminal build has
+// it: a break, seen at the next poll.
+struct EndOfKeys {
+    const char* name;
+    const char* keys;
+    int exit_code;
+};
+
+const EndOfKeys ENDS_OF_KEYS[] = {
+    {"AtTheFirstPage", "", 2},
+    {"InTheName", "s", 1},
+    {"AtTheDriveQuestion", "sUnicorn PC\r", 2},
+    {"DuringAPass", "sUnicorn PC\rcy", 1},
+};
+
+void PrintTo(const EndOfKeys& e, std::ostream* os) {
+    *os << e.name;
+}
+
+class EndOfTheKeys : public DosPc, public ::testing::WithParamInterface<EndOfKeys> {};
+
+TEST_P(EndOfTheKeys, EndsTheProgramAsABreakWould) {
+    MachineConfig c;
+    c.input_redirected = true;
+    c.input_text = GetParam().keys;
+    start(c);
+    run();
+    expect_clean_end(GetParam().exit_code);
+    EXPECT_NE(m.error_out.find(TERMINATION), std::string::npos) << m.error_out;
+    EXPECT_FALSE(test_file_left());
+    expect_exit_screen(m, COLOUR_ATTRS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndOfTheKeys, ::testing::ValuesIn(ENDS_OF_KEYS),
+                         [](const ::testing::TestParamInfo<EndOfKeys>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The final screen as plain text: each row without its trailing blanks,
+// the blank rows at the end left out, CR LF after each.
+std::string screen_as_text(const VideoModel& v) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        std::string text = row_text(v, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    std::string all;
+    for (const std::string& row : rows) all += row + "\r\n";
+    return all;
+}
+
+// QUORVALE > OUT.TXT: the screen is drawn whole, and the file receives the
+// final screen as text.
+TEST_F(DosPc, OutputToAFileLeavesTheScreenWholeAndTheFinalScreenInTheFile) {
+    MachineConfig c;
+    c.output_redirected = true;
+    start(c);
+    m.script = disk_pass_script();
+    run();
+    expect_clean_end(0);
+    EXPECT_TRUE(matches_golden(snapshot("drive question"), drive_question()));
+    EXPECT_TRUE(matches_golden(snapshot("confirmation"), disk_confirmation('C')));
+    expect_disk_running_screen(snapshot("running"));
+    expect_report(snapshot("report"), true, COLOUR_ATTRS);
+    EXPECT_FALSE(test_file_left());
+    expect_exit_screen(m, COLOUR_ATTRS);
+    const std::vector<uint8_t>& out = m.drive_c.files[OUTPUT_FILE];
+    EXPECT_EQ(std::string(out.begin(), out.end()), screen_as_text(screen_of(m)));
+}
+
+// --- DOS 1.x --------------------------------------------------------------------------
+
+TEST_F(DosPc, Dos1GetsAMessageAndTheProgramEnds) {
+    MachineConfig c;
+    c.dos = DosVersion::v1_10;
+    start(c);
+    run();
+    expect_clean_end(0);
+    const std::string message = "Quorvalen needs DOS 2.0 or later.";
+    EXPECT_EQ(row_text(screen_of(m), 0), message + std::string(80 - message.size(), ' '));
+    for (const auto& [fn, count] : m.dos_calls)
+        EXPECT_TRUE(fn <= 0x2E || fn == 0x30) << "function " << hex(fn, 2) << "h";
+}
 
 } // namespace
