@@ -50,8 +50,10 @@ void DosSystem::set_break_handler(BreakHandler handler) {
     hook_vector(BREAK_VECTOR, &dos_break_routine);
 }
 
+// Function 4Ch is the only DOS call of the way out: DOS puts the break and
+// critical-error vectors back itself (dos_vectors.h), so that a Ctrl-C
+// typed now reaches the program's own routine and the code stays.
 void DosSystem::exit(int code) {
-    restore_vectors();
     dos_call(ah_al(0x4C, static_cast<uint8_t>(code)));
     __builtin_unreachable();
 }
