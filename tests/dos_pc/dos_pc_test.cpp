@@ -20,6 +20,12 @@ void PrintTo(StackMode mode, std::ostream* os) {
     *os << (mode == StackMode::ms_dos ? "MS-DOS stack" : "DOSBox stack");
 }
 
+void PrintTo(DosVersion dos, std::ostream* os) {
+    *os << (dos == DosVersion::v1_10   ? "DOS 1.10"
+            : dos == DosVersion::v2_10 ? "DOS 2.10"
+                                       : "DOS 3.30");
+}
+
 namespace {
 
 const char* const PAGE_PROMPT = "Q to quit program, S to skip the rest";

@@ -299,13 +299,16 @@ using Step = std::function<void(Registers&)>;
 
 // A call that reaches a drive: its work, what DOS does when the routine
 // answers Ignore to an error in the data area (goes on as if the transfer
-// had worked), and what the call returns after Fail.
+// had worked), and what the call returns after Fail. At the exit, where DOS
+// closes the program's files, Ignore is taken anywhere: it is the one answer
+// of DOS 2.x that lets the program end with its code.
 struct DiskCall {
     char letter;
     uint8_t function;
     Step perform;
     Step ignore;
     Step fail;
+    bool at_exit = false;
 };
 
 const char* area_name(DiskArea area) {
@@ -351,7 +354,7 @@ void disk_call(Machine& m, Registers& r, const DiskCall& call, bool first_attemp
         [&m, call, area = fault.area, at](Registers& back, uint8_t answer) {
             if (answer == RETRY) return disk_call(m, back, call, false);
             if (answer == FAIL) return call.fail(back);
-            if (area != DiskArea::data)
+            if (area != DiskArea::data && !call.at_exit)
                 return machine_fail(
                     m, std::string("the int 24h routine answered Ignore to a critical error in "
                                    "the ") +
@@ -614,6 +617,21 @@ void end_program(Machine& m, int code) {
     m.ended = true;
 }
 
+// 4Ch closes the files that the program left open, one by one, each a call
+// that may meet a critical error of its drive, and then ends the program.
+void exit_call(Machine& m, Registers& r) {
+    size_t h = FIRST_FILE_HANDLE;
+    while (h < m.handles.size() && !(m.handles[h].open && !m.handles[h].name.empty())) ++h;
+    if (h == m.handles.size()) return end_program(m, r.ax & 0xFF);
+    const Step close_and_go_on = [&m, h](Registers& back) {
+        m.handles[h].open = false;
+        exit_call(m, back);
+    };
+    disk_call(m, r,
+              DiskCall{m.handles[h].drive, 0x3E, close_and_go_on, close_and_go_on, close_and_go_on,
+                       true});
+}
+
 } // namespace
 
 void redirect_standard_handles(Machine& m) {
@@ -700,7 +718,7 @@ void dos_service(Machine& m, Registers& r) {
     case 0x41: return delete_file(m, r);
     case 0x42: return seek_file(m, r);
     case 0x44: return device_information(m, r);
-    case 0x4C: return end_program(m, al);
+    case 0x4C: return exit_call(m, r);
     default: unsupported(m, r, fn);
     }
 }

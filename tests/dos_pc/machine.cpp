@@ -169,7 +169,9 @@ void check_return_to_program(Machine& m, uc_engine* uc) {
     m.resume = nullptr;
     m.critical_answers.push_back(UNWOUND);
     const std::string call = "the int 24h routine returned straight to the program at " + where(r);
-    if (r.ss != s.ss || r.sp != s.sp)
+    if ((s.ax >> 8) == 0x4C)
+        machine_fail(m, call + " from its exit (4Ch), after which it has nothing to run");
+    else if (r.ss != s.ss || r.sp != s.sp)
         machine_fail(m, call + " with SS:SP " + hex(r.ss, 4) + ":" + hex(r.sp, 4) + ", expected " +
                             hex(s.ss, 4) + ":" + hex(s.sp, 4) + " (DOS's frame unwound)");
     else if (r.bx != s.bx || r.cx != s.cx || r.dx != s.dx || r.si != s.si || r.di != s.di ||
