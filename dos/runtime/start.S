@@ -6,7 +6,10 @@
 // The checks come first and use 8086 instructions only, so that a machine
 // without a 386 or without the memory gets the message instead of a crash.
 // The memory check runs before anything is pushed: the stack may lie
-// beyond the memory DOS gave.
+// beyond the memory DOS gave. The DOS version is asked next (function 30h,
+// which DOS 1.x answers with AL = 0 as it answers every function it has
+// not), before any function of DOS 2.0: DOS 1.x gets its message through
+// function 09h and the end through int 20h.
 
     .code16
     .section .text.start,"ax",@progbits
@@ -18,6 +21,7 @@ _start:
     jc no_memory
     cmpw %ds:2, %ax
     ja no_memory
+    call check_dos_version
 
     // An 8086 or 80186 keeps flags 12-15 set; a 286 in real mode keeps
     // them clear. DOS's own flags are put back after each try.
@@ -67,6 +71,7 @@ no_memory:
     movw %ds, %ax
     movw %ax, %ss
     movw $0x100, %sp
+    call check_dos_version
     movw $no_memory_text, %dx
     movw $no_memory_text_end - no_memory_text, %cx
     jmp fail
@@ -83,6 +88,25 @@ fail:
     movw $0x4C01, %ax
     int $0x21
 
+// Returns on DOS 2.0 and later; ES is the PSP, whose offset 0 holds the
+// int 20h that ends the program on DOS 1.x (CS must be the PSP's there).
+check_dos_version:
+    movb $0x30, %ah
+    int $0x21
+    cmpb $2, %al
+    jb dos_1
+    ret
+dos_1:
+    pushw %cs
+    popw %ds
+    movw $dos_1_text, %dx
+    movb $0x09, %ah
+    int $0x21
+    pushw %es
+    xorw %ax, %ax
+    pushw %ax
+    lretw
+
 // The texts stay in the code segment, which the checks can reach before
 // the data segment is known to be there.
 not_a_386_text:
@@ -91,3 +115,5 @@ not_a_386_text_end:
 no_memory_text:
     .ascii "Not enough memory for Quorvalen.\r\n"
 no_memory_text_end:
+dos_1_text:
+    .ascii "Quorvalen needs DOS 2.0 or later.\r\n$"
