@@ -5,7 +5,10 @@
 //
 // The memory check runs before anything is pushed: the stack may lie
 // beyond the memory DOS gave, and a machine without the memory gets the
-// message instead of a crash. Like all of the program this is 8086 code,
+// message instead of a crash. The DOS version is asked next (function 30h,
+// which DOS 1.x answers with AL = 0 as it answers every function it has
+// not), before any function of DOS 2.0: DOS 1.x gets its message through
+// function 09h and the end through int 20h. Like all of the program this is 8086 code,
 // which every PC from the 8088 on runs, so there is no processor check.
 #include "toolchain/registers.h"
 
@@ -20,6 +23,7 @@ _start:
     jc no_memory
     cmpw %ds:2, %ax
     ja no_memory
+    call check_dos_version
 
     movw %ds:2, %bp              // the end of the memory, for the heap
     movw %ss, %ax
@@ -44,6 +48,7 @@ no_memory:
     movw %ds, %ax
     movw %ax, %ss
     movw $0x100, %sp
+    call check_dos_version
     pushw %cs
     popw %ds
     movb $0x40, %ah
@@ -54,6 +59,28 @@ no_memory:
     movw $0x4C01, %ax
     int $0x21
 
+// Returns on DOS 2.0 and later; ES is the PSP, whose offset 0 holds the
+// int 20h that ends the program on DOS 1.x (CS must be the PSP's there).
+check_dos_version:
+    movb $0x30, %ah
+    int $0x21
+    cmpb $2, %al
+    jb dos_1
+    ret
+dos_1:
+    pushw %cs
+    popw %ds
+    movw $dos_1_text, %dx
+    movb $0x09, %ah
+    int $0x21
+    pushw %es
+    xorw %ax, %ax
+    pushw %ax
+    lretw
+
 no_memory_text:
     .ascii "Not enough memory for Quorvalen.\r\n"
 no_memory_text_end:
+dos_1_text:
+    .ascii "Quorvalen needs DOS 2.0 or later.\r\n$"
+dos_1_text_end:

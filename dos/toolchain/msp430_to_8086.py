@@ -53,16 +53,16 @@ FORMS = frozenset(
     form.strip()
     for form in """
     add A,R | add I,M | add I,R | add I,SP | add M,R | add R,R | add R,X | add X,R | add XS,R
-    add.b I,R | add.b X,R | add.b XS,R
-    and I,R | and R,R | and R,X | and XS,R | and.b I,R
+    add.b I,R | add.b R,R | add.b X,R | add.b XS,R
+    and I,R | and R,R | and R,X | and XS,R | and.b I,R | and.b M,R
     bic R,R | bic SR,R | bic.b R,R
-    bis I,R | bis I,X | bis R,R | bis X,R | bis XS,R | bis.b I,R
+    bis I,R | bis I,X | bis R,R | bis X,R | bis XS,R | bis.b I,R | bis.b M,R | bis.b R,R
     bit I,R | bit I,XS | bit.b I,X | bit.b I,XS
     br I | br X | call I | call R
     clr M | clr R | clr X | clr XS | clr.b M | clr.b R | clr.b X | clr.b XS | clrc
     cmp I,M | cmp I,R | cmp I,XS | cmp M,R | cmp R,R | cmp R,X | cmp X,R | cmp XS,R
     cmp.b I,M | cmp.b I,R | cmp.b I,X | cmp.b I,XS | cmp.b R,R | cmp.b R,X
-    inc M | inc R | inc X | inc XS | inc.b R | inc.b XS | incd R | inv R
+    inc M | inc R | inc X | inc XS | inc.b R | inc.b XS | incd R | inv R | inv.b R
     jeq L | jge L | jhs L | jl L | jlo L | jmp L | jne L
     mov A,R | mov I,M | mov I,R | mov I,X | mov I,XS | mov M,M | mov M,R | mov R,M
     mov R,R | mov R,X | mov R,XS | mov SP,R | mov SR,R | mov SR,XS | mov X,R | mov X,X
@@ -70,7 +70,7 @@ FORMS = frozenset(
     mov.b A,R | mov.b I,M | mov.b I,R | mov.b I,X | mov.b I,XS | mov.b M,R | mov.b R,M
     mov.b R,R | mov.b R,X | mov.b R,XS | mov.b X,R | mov.b X,X | mov.b X,XS | mov.b XS,R
     clr.b BI | mov R,BI | mov.b I,BI | mov.b R,BI | mov.b X,BI | tst.b BI
-    pop R | push R | ret | rra R | rrc R
+    pop R | push R | ret | rra R | rra.b R | rrc R | rrc.b R
     sub I,SP | sub R,R | sub XS,R | sub.b I,R | sub.b R,R
     swpb R | sxt R | tst M | tst R | tst.b M | tst.b R | tst.b X | tst.b XS
     xor A,R | xor I,R | xor M,R | xor R,R
@@ -447,9 +447,10 @@ def translate_byte(e, ins, op, src, dst):
     d = e.loc(dst)
     via_ax = d.kind == "reg" and d.byte() is None
     if via_ax:
-        if s is AX:
+        same = src.is_register() and src.reg == dst.reg
+        if s is AX and not same:
             raise TranslationError("a byte operation between two registers without byte halves")
-        if op != "mov":
+        if op != "mov" and not same:
             e.emit(f"movw {d.text}, %ax")
         target = AX
     else:
@@ -582,6 +583,8 @@ def translate_one_operand(e, ins):
         # borrow always clear.
         e.set_flags(INVERTED)
         return
+    if op in ("rra", "rla", "rrc") and ins.byte:
+        return shift_byte(e, ins, dst)
     if op in ("rra", "rla"):
         d = e.loc(dst)
         e.emit(f"{'sarw' if op == 'rra' else 'shlw'} $1, {d.text}")
@@ -626,6 +629,35 @@ def translate_one_operand(e, ins):
         e.wrote(dst.reg)
         return
     raise TranslationError(f"{op} is not handled")
+
+
+def shift_byte(e, ins, dst):
+    """A byte shifted by one: in a register, its low byte, and the high byte
+    cleared as every byte operation into a register does."""
+    d = e.loc(dst)
+    via_ax = d.kind == "reg" and d.byte() is None
+    if via_ax:
+        e.emit(f"movw {d.text}, %ax")
+    target = AX.byte() if via_ax else d.byte()
+    if ins.op == "rrc" and not ins.as_shift:
+        if e.carry == INVERTED:
+            e.emit("cmc")
+        elif e.carry not in (DIRECT, CLEAR):
+            raise TranslationError("RRC of a carry that is not known here")
+        if ins.live_after & {"Z", "N"}:
+            raise TranslationError("a byte RRC whose sign or zero is read")
+        e.emit(f"rcrb $1, {target}")
+        flags = dict(carry=DIRECT, overflow_valid=False, sign_zero_valid=False)
+    else:
+        mnemonic = {"rra": "sarb", "rla": "shlb", "rrc": "shrb"}[ins.op]
+        e.emit(f"{mnemonic} $1, {target}")
+        flags = dict(carry=DIRECT, overflow_valid=ins.op != "rrc")
+    if dst.is_register():
+        e.emit(f"movb $0, {AX.high_byte() if via_ax else d.high_byte()}")
+        if via_ax:
+            e.emit(f"movw %ax, {d.text}")
+        e.wrote(dst.reg)
+    e.set_flags(**flags)
 
 
 def translate_rrc(e, ins, dst):

@@ -85,6 +85,8 @@ std::string next_event(const Machine& m) {
     case Trigger::shows_text: return "the next keys wait for the text \"" + e.text + "\"";
     case Trigger::test_file_writes:
         return "the next keys wait for write " + std::to_string(e.count) + " to the test file";
+    case Trigger::dos_calls:
+        return "the next keys wait for " + std::to_string(e.count) + " more DOS calls";
     }
     return "";
 }
@@ -249,8 +251,10 @@ void check_script(Machine& m, bool waiting) {
     case Trigger::waiting_with_text: fire = waiting && screen_shows(m, e.text); break;
     case Trigger::shows_text: fire = screen_shows(m, e.text); break;
     case Trigger::test_file_writes: fire = m.test_file_writes >= e.count; break;
+    case Trigger::dos_calls: fire = m.dos_call_count - m.dos_calls_at_last_event > e.count; break;
     }
     if (!fire) return;
+    m.dos_calls_at_last_event = m.dos_call_count;
     if (!e.snapshot.empty()) m.snapshots[e.snapshot] = screen_of(m);
     m.key_buffer.insert(m.key_buffer.end(), e.keys.begin(), e.keys.end());
     m.script.pop_front();

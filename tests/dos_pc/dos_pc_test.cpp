@@ -21,6 +21,12 @@ void PrintTo(StackMode mode, std::ostream* os) {
     *os << (mode == StackMode::ms_dos ? "MS-DOS stack" : "DOSBox stack");
 }
 
+void PrintTo(DosVersion dos, std::ostream* os) {
+    *os << (dos == DosVersion::v1_10   ? "DOS 1.10"
+            : dos == DosVersion::v2_10 ? "DOS 2.10"
+                                       : "DOS 3.30");
+}
+
 namespace {
 
 const char* const PAGE_PROMPT = "Q to quit program, S to skip the rest";
@@ -79,8 +85,13 @@ class DosPc : public ::testing::Test {
   protected:
     void TearDown() override { machine_free(m); }
 
+    // The PC checks that the stack keeps the timer's room above the build's
+    // __stack_bottom.
     void start(MachineConfig config = {}) {
         config.coprocessor = with_coprocessor();
+        const std::map<std::string, uint32_t> symbols = read_elf_symbols(elf_path());
+        if (symbols.count("__stack_bottom"))
+            config.stack_bottom = static_cast<uint16_t>(symbols.at("__stack_bottom"));
         machine_init(m, config);
         const std::vector<uint8_t> image = file_bytes(executable_path());
         ASSERT_FALSE(image.empty())
@@ -115,6 +126,10 @@ class DosPc : public ::testing::Test {
     }
 
     bool test_file_left() const { return m.drive_c.files.count(TEST_FILE) != 0; }
+
+    Drive& drive_for(char letter) {
+        return letter == 'A' ? m.drive_a : letter == 'B' ? m.drive_b : m.drive_c;
+    }
 
     Machine m;
 };
@@ -306,6 +321,15 @@ uint32_t deepest_stack(const Machine& m, const StackWatch& w) {
     return a;
 }
 
+// The data area's faults of a transfer, at its at-th call on the drive.
+CriticalFault write_fault(uint32_t at) {
+    return CriticalFault{0x40, at, DiskArea::data, true, WRITE_FAULT};
+}
+
+CriticalFault read_fault(uint32_t at) {
+    return CriticalFault{0x3F, at, DiskArea::data, false, READ_FAULT};
+}
+
 // --- The machine itself, on small programs made here ----------------------------
 
 // A small-model .EXE: a header of two paragraphs with one relocation, code
@@ -455,7 +479,7 @@ std::vector<uint8_t> failing_write_program() {
 
 TEST_F(TinyProgram, AnInt24hRoutineThatAnswersFailFailsTheCallOnDos3) {
     machine_init(m, MachineConfig{});
-    m.drive_c.faults.write_fault_at = 1;
+    m.drive_c.faults.critical = write_fault(1);
     ASSERT_TRUE(machine_load(m, failing_write_program()));
     machine_run(m);
     EXPECT_EQ(failure(), "");
@@ -468,7 +492,7 @@ TEST_F(TinyProgram, FailIsNoAnswerOnDos2) {
     MachineConfig c;
     c.dos = DosVersion::v2_10;
     machine_init(m, c);
-    m.drive_c.faults.write_fault_at = 1;
+    m.drive_c.faults.critical = write_fault(1);
     ASSERT_TRUE(machine_load(m, failing_write_program()));
     machine_run(m);
     EXPECT_NE(failure().find("answered Fail (3)"), std::string::npos) << failure();
@@ -487,6 +511,516 @@ TEST_F(TinyProgram, ACtrlCAtAConsoleReadRunsInt23hAndRestartsTheCall) {
     EXPECT_EQ(m.exit_code, 'a');
     EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x116)), 1) << "int 23h calls";
     EXPECT_EQ(row_text(screen_of(m), 0).substr(0, 2), "^C");
+}
+
+// The frame of int 24h on the caller's stack: a write fault on X.DAT; the
+// routine keeps its SS:SP (0244h), AX and DI (0240h) at entry and the 30
+// bytes at SS:SP (0200h), and answers Fail. SP before the write at 024Ah.
+std::vector<uint8_t> critical_frame_program() {
+    return {
+        0xB8, 0x24, 0x25,       // mov ax, 0x2524
+        0xBA, 0x2C, 0x01,       // mov dx, offset handler+0x100
+        0xCD, 0x21,             // int 0x21
+        0xB4, 0x3C,             // mov ah, 0x3C
+        0x31, 0xC9,             // xor cx, cx
+        0xBA, 0x5D, 0x01,       // mov dx, offset name+0x100
+        0xCD, 0x21,             // int 0x21
+        0x89, 0xC3,             // mov bx, ax
+        0x89, 0x26, 0x4A, 0x02, // mov [0x24A], sp
+        0xB4, 0x40,             // mov ah, 0x40
+        0xB9, 0x01, 0x00,       // mov cx, 1
+        0xBE, 0x51, 0x51,       // mov si, 0x5151
+        0xBF, 0x52, 0x52,       // mov di, 0x5252
+        0xBD, 0x53, 0x53,       // mov bp, 0x5353
+        0xCD, 0x21,             // int 0x21
+        // after (0127h):
+        0xB8, 0x00, 0x4C, // mov ax, 0x4C00
+        0xCD, 0x21,       // int 0x21
+        // handler:
+        0x2E, 0x8C, 0x16, 0x44, 0x02,       // mov cs:[0x244], ss
+        0x2E, 0x89, 0x26, 0x46, 0x02,       // mov cs:[0x246], sp
+        0x2E, 0xA3, 0x40, 0x02,             // mov cs:[0x240], ax
+        0x2E, 0x89, 0x3E, 0x42, 0x02,       // mov cs:[0x242], di
+        0x56,                               // push si
+        0x57,                               // push di
+        0x51,                               // push cx
+        0x1E,                               // push ds
+        0x06,                               // push es
+        0x89, 0xE6,                         // mov si, sp
+        0x83, 0xC6, 0x0A,                   // add si, 10
+        0x16,                               // push ss
+        0x1F,                               // pop ds
+        0x0E,                               // push cs
+        0x07,                               // pop es
+        0xBF, 0x00, 0x02,                   // mov di, 0x200
+        0xB9, 0x0F, 0x00,                   // mov cx, 15
+        0xF3, 0xA5,                         // rep movsw
+        0x07,                               // pop es
+        0x1F,                               // pop ds
+        0x59,                               // pop cx
+        0x5F,                               // pop di
+        0x5E,                               // pop si
+        0xB0, 0x03,                         // mov al, 3
+        0xCF,                               // iret
+        0x58, 0x2E, 0x44, 0x41, 0x54, 0x00, // name: .asciz "X.DAT"
+    };
+}
+
+TEST_F(TinyProgram, Int24hRunsOnTheCallersStackOverItsRegistersAndItsInt21hFrame) {
+    machine_init(m, MachineConfig{});
+    m.drive_c.faults.critical = write_fault(1);
+    ASSERT_TRUE(machine_load(m, critical_frame_program()));
+    machine_run(m);
+    ASSERT_EQ(failure(), "");
+    const uint16_t sp_before = peek16(m, linear(PSP_SEGMENT, 0x24A));
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x244)), PSP_SEGMENT) << "SS";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x246)), sp_before - 30) << "SP";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x240)), 0x3F02)
+        << "AH: a write in the data area, Fail, Retry and Ignore offered; AL: drive C";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x242)) & 0xFF, WRITE_FAULT);
+    // Above DOS's return (three words): AX BX CX DX SI DI BP DS ES of the
+    // call, then its IP, CS and flags.
+    const uint16_t expected[] = {0x4005, 5,           1,           0x15D, 0x5151,     0x5252,
+                                 0x5353, PSP_SEGMENT, PSP_SEGMENT, 0x127, PSP_SEGMENT};
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, static_cast<uint16_t>(0x206 + 2 * i))), expected[i])
+            << "word " << 3 + i << " of the frame";
+}
+
+// A create that meets a critical error in the directory; the routine
+// returns straight to the program (drops DOS's return and the caller's AX,
+// pops BX to ES, sets the carry in the int 21h frame). The call's AX and
+// flags after it at 0240h and 0242h.
+std::vector<uint8_t> returning_to_program() {
+    return {
+        0xB8, 0x24, 0x25,       // mov ax, 0x2524
+        0xBA, 0x2A, 0x01,       // mov dx, offset handler+0x100
+        0xCD, 0x21,             // int 0x21
+        0xB4, 0x3C,             // mov ah, 0x3C
+        0x31, 0xC9,             // xor cx, cx
+        0xBA, 0x45, 0x01,       // mov dx, offset name+0x100
+        0xBB, 0x54, 0x54,       // mov bx, 0x5454
+        0xBE, 0x51, 0x51,       // mov si, 0x5151
+        0xBF, 0x52, 0x52,       // mov di, 0x5252
+        0xBD, 0x53, 0x53,       // mov bp, 0x5353
+        0xCD, 0x21,             // int 0x21
+        0xA3, 0x40, 0x02,       // mov [0x240], ax
+        0x9F,                   // lahf
+        0x88, 0x26, 0x42, 0x02, // mov [0x242], ah
+        0xB8, 0x00, 0x4C,       // mov ax, 0x4C00
+        0xCD, 0x21,             // int 0x21
+        // handler:
+        0x89, 0xF8,                         // mov ax, di
+        0x30, 0xE4,                         // xor ah, ah
+        0x83, 0xC0, 0x13,                   // add ax, 0x13
+        0x83, 0xC4, 0x08,                   // add sp, 8
+        0x5B,                               // pop bx
+        0x59,                               // pop cx
+        0x5A,                               // pop dx
+        0x5E,                               // pop si
+        0x5F,                               // pop di
+        0x5D,                               // pop bp
+        0x1F,                               // pop ds
+        0x07,                               // pop es
+        0x55,                               // push bp
+        0x89, 0xE5,                         // mov bp, sp
+        0x80, 0x4E, 0x06, 0x01,             // or byte ptr [bp+6], 1
+        0x5D,                               // pop bp
+        0xCF,                               // iret
+        0x58, 0x2E, 0x44, 0x41, 0x54, 0x00, // name: .asciz "X.DAT"
+    };
+}
+
+// The program with its bytes `from` (the first such run) put as `to`.
+std::vector<uint8_t> patched(std::vector<uint8_t> program, const std::vector<uint8_t>& from,
+                             const std::vector<uint8_t>& to) {
+    const auto at = std::search(program.begin(), program.end(), from.begin(), from.end());
+    if (at != program.end()) std::copy(to.begin(), to.end(), at);
+    return program;
+}
+
+class ReturnToProgram : public TinyProgram {
+  protected:
+    void run_on_dos2(const std::vector<uint8_t>& program) {
+        MachineConfig c;
+        c.dos = DosVersion::v2_10;
+        machine_init(m, c);
+        m.drive_c.faults.critical =
+            CriticalFault{0x3C, 1, DiskArea::directory, true, SECTOR_NOT_FOUND};
+        ASSERT_TRUE(machine_load(m, program));
+        machine_run(m);
+    }
+};
+
+TEST_F(ReturnToProgram, FailsTheCallWithNothingDone) {
+    run_on_dos2(returning_to_program());
+    EXPECT_EQ(failure(), "");
+    EXPECT_EQ(m.exit_code, 0);
+    EXPECT_EQ(m.critical_answers, std::vector<uint8_t>{UNWOUND});
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x240)), 0x13 + SECTOR_NOT_FOUND);
+    EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x242)) & CARRY, CARRY);
+    EXPECT_EQ(m.drive_c.files.count("X.DAT"), 0u) << "the create was not made";
+}
+
+TEST_F(ReturnToProgram, WithTheCarryClearStopsTheRun) {
+    run_on_dos2(
+        patched(returning_to_program(), {0x80, 0x4E, 0x06, 0x01}, {0x90, 0x90, 0x90, 0x90}));
+    EXPECT_NE(failure().find("returned straight to the program at 0800:011D with the carry clear"),
+              std::string::npos)
+        << failure();
+}
+
+TEST_F(ReturnToProgram, WithoutTheCallersRegistersStopsTheRun) {
+    run_on_dos2(patched(returning_to_program(), {0x5D, 0x1F}, {0x5D, 0x58})); // DS left as DOS's
+    EXPECT_NE(failure().find("without the registers BX to ES of the call"), std::string::npos)
+        << failure();
+}
+
+TEST_F(TinyProgram, IgnoreOutsideTheDataAreaStopsTheRun) {
+    // The routine of failing_write_program, answering Ignore (AL = 0).
+    machine_init(m, MachineConfig{});
+    m.drive_c.faults.critical = CriticalFault{0x40, 1, DiskArea::fat, false, SECTOR_NOT_FOUND};
+    ASSERT_TRUE(
+        machine_load(m, patched(failing_write_program(), {0xB0, 0x03, 0xCF}, {0xB0, 0x00, 0xCF})));
+    machine_run(m);
+    EXPECT_NE(failure().find("answered Ignore to a critical error in the FAT"), std::string::npos)
+        << failure();
+}
+
+// Calls 25h, 33h (BREAK ON), 25h, 33h (get). The routine of int 23h keeps
+// AX and its int 21h frame's IP of each call from 0200h, four bytes a call,
+// their count at 02F0h.
+std::vector<uint8_t> break_checking_program() {
+    return {
+        0xC7, 0x06, 0xF0, 0x02, 0x00, 0x00, // mov word ptr [0x2F0], 0
+        0xB8, 0x23, 0x25,                   // mov ax, 0x2523
+        0xBA, 0x27, 0x01,                   // mov dx, offset handler+0x100
+        0xCD, 0x21,                         // int 0x21
+        0xB8, 0x01, 0x33,                   // mov ax, 0x3301
+        0xB2, 0x01,                         // mov dl, 1
+        0xCD, 0x21,                         // int 0x21
+        0xB8, 0x23, 0x25,                   // mov ax, 0x2523
+        0xBA, 0x27, 0x01,                   // mov dx, offset handler+0x100
+        0xCD, 0x21,                         // int 0x21
+        // after_25 (011Dh):
+        0xB8, 0x00, 0x33, // mov ax, 0x3300
+        0xCD, 0x21,       // int 0x21
+        // after_33 (0122h):
+        0xB8, 0x00, 0x4C, // mov ax, 0x4C00
+        0xCD, 0x21,       // int 0x21
+        // handler:
+        0x53,                               // push bx
+        0x55,                               // push bp
+        0x89, 0xE5,                         // mov bp, sp
+        0x2E, 0x8B, 0x1E, 0xF0, 0x02,       // mov bx, cs:[0x2F0]
+        0x2E, 0x89, 0x87, 0x00, 0x02,       // mov cs:[bx+0x200], ax
+        0x8B, 0x6E, 0x0A,                   // mov bp, [bp+10]
+        0x2E, 0x89, 0xAF, 0x02, 0x02,       // mov cs:[bx+0x202], bp
+        0x2E, 0x83, 0x06, 0xF0, 0x02, 0x04, // add word ptr cs:[0x2F0], 4
+        0x5D,                               // pop bp
+        0x5B,                               // pop bx
+        0xCF,                               // iret
+    };
+}
+
+// A Ctrl-C that waits from the first call on is not looked for by 25h and
+// 33h while BREAK is OFF, and is taken by the next 25h once it is ON; DOS
+// starts that call again. A second Ctrl-C, at the entry of the 33h that
+// follows, is taken there.
+TEST_F(TinyProgram, WithBreakOnEveryCallLooksForCtrlC) {
+    machine_init(m, MachineConfig{});
+    m.script = {KeyEvent{Trigger::dos_calls, "", 0, {KEY_CTRL_C}, ""},
+                KeyEvent{Trigger::dos_calls, "", 3, {KEY_CTRL_C}, ""}};
+    ASSERT_TRUE(machine_load(m, break_checking_program()));
+    machine_run(m);
+    ASSERT_EQ(failure(), "");
+    ASSERT_EQ(peek16(m, linear(PSP_SEGMENT, 0x2F0)), 8) << "int 23h calls, four bytes each";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x200)), 0x2523);
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x202)), 0x11D) << "the int 21h frame's IP";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x204)), 0x3300);
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x206)), 0x122);
+    EXPECT_EQ(m.dos_calls[0x25], 3u) << "the 25h that noticed the break ran again";
+    EXPECT_EQ(row_text(screen_of(m), 0).substr(0, 2), "^C");
+    EXPECT_EQ(row_text(screen_of(m), 1).substr(0, 2), "^C");
+}
+
+// A word 64 bytes below SP is kept through a spin with interrupts off and
+// lost in one with them on (the timer's handlers use 256 bytes); one 300
+// bytes below is kept. The words read after each spin at 0200h to 0204h.
+std::vector<uint8_t> timer_program() {
+    return {
+        0x89, 0xE5,                         // mov bp, sp
+        0xC7, 0x46, 0xC0, 0x34, 0x12,       // mov word ptr [bp-64], 0x1234
+        0xC7, 0x86, 0xD4, 0xFE, 0x78, 0x56, // mov word ptr [bp-300], 0x5678
+        0xFA,                               // cli
+        0xE8, 0x1C, 0x00,                   // call spin
+        0x8B, 0x46, 0xC0,                   // mov ax, [bp-64]
+        0xA3, 0x00, 0x02,                   // mov [0x200], ax
+        0xFB,                               // sti
+        0xE8, 0x12, 0x00,                   // call spin
+        0x8B, 0x46, 0xC0,                   // mov ax, [bp-64]
+        0xA3, 0x02, 0x02,                   // mov [0x202], ax
+        0x8B, 0x86, 0xD4, 0xFE,             // mov ax, [bp-300]
+        0xA3, 0x04, 0x02,                   // mov [0x204], ax
+        0xB8, 0x00, 0x4C,                   // mov ax, 0x4C00
+        0xCD, 0x21,                         // int 0x21
+        // spin (about ten ticks of the clock):
+        0xBA, 0x04, 0x00, // mov dx, 4
+        // outer:
+        0xB9, 0xFF, 0xFF, // mov cx, 0xFFFF
+        // inner:
+        0xE2, 0xFE, // loop inner
+        0x4A,       // dec dx
+        0x75, 0xF8, // jnz outer
+        0xC3,       // ret
+    };
+}
+
+TEST_F(TinyProgram, TheTimerInterruptsWhereverInterruptsAreOn) {
+    run(timer_program());
+    ASSERT_EQ(failure(), "");
+    EXPECT_GE(m.timer_interrupts, 5u);
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x200)), 0x1234) << "interrupted with IF clear";
+    EXPECT_NE(peek16(m, linear(PSP_SEGMENT, 0x202)), 0x1234) << "never interrupted";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x204)), 0x5678) << "more than 256 bytes pushed";
+}
+
+TEST_F(TinyProgram, WithoutATimerNothingBelowSpChanges) {
+    MachineConfig c;
+    c.timer_depth = 0;
+    run(timer_program(), c);
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(m.timer_interrupts, 0u);
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x202)), 0x1234);
+}
+
+TEST_F(TinyProgram, AStackWithLessRoomThanTheTimerTakesStopsTheRun) {
+    const std::vector<uint8_t> exit_now = {0xB8, 0x00, 0x4C, 0xCD, 0x21};
+    MachineConfig c;
+    c.stack_bottom = 0xFFFE - 300;
+    run(exit_now, c);
+    EXPECT_EQ(failure(), "");
+    machine_free(m);
+    m = Machine();
+    c.stack_bottom = 0xFFFE - 200;
+    run(exit_now, c);
+    EXPECT_NE(failure().find("200 bytes above its bottom FF36: less than the timer's 256"),
+              std::string::npos)
+        << failure();
+}
+
+TEST_F(TinyProgram, MemoryThatDosNeverWroteHoldsTheSeedsPattern) {
+    // mov al, [0x2000]; mov ah, 0x4C; int 0x21: the byte beyond the .COM.
+    const std::vector<uint8_t> exit_with_byte = {0xA0, 0x00, 0x20, 0xB4, 0x4C, 0xCD, 0x21};
+    std::vector<int> codes;
+    for (uint32_t seed : {1u, 2u}) {
+        machine_free(m);
+        m = Machine();
+        MachineConfig c;
+        c.memory_seed = seed;
+        run(exit_with_byte, c);
+        ASSERT_EQ(failure(), "");
+        EXPECT_EQ(m.exit_code, fill_byte(seed, linear(PSP_SEGMENT, 0x2000)));
+        codes.push_back(m.exit_code);
+    }
+    EXPECT_NE(codes[0], codes[1]);
+}
+
+TEST_F(TinyProgram, Dos2LoadsTheWholeLastPageOfAnExe) {
+    // Sixteen bytes after the image, beyond the last page's count.
+    std::vector<uint8_t> image = tiny_exe();
+    const size_t image_end = image.size() - 32; // offset in the load image
+    image.insert(image.end(), 16, 0xEE);
+    for (DosVersion dos : {DosVersion::v2_10, DosVersion::v3_30}) {
+        machine_free(m);
+        m = Machine();
+        MachineConfig c;
+        c.dos = dos;
+        machine_init(m, c);
+        ASSERT_TRUE(machine_load(m, image)) << failure();
+        const uint32_t at = linear(PSP_SEGMENT + 0x10, static_cast<uint16_t>(image_end));
+        if (dos == DosVersion::v2_10)
+            EXPECT_EQ(peek8(m, at), 0xEE) << "DOS 2.10";
+        else
+            EXPECT_EQ(peek8(m, at), fill_byte(c.memory_seed, at)) << "DOS 3.30";
+    }
+}
+
+// Free space on the empty drive A and an open on the empty drive B, each
+// meeting "drive not ready" in the DOS area. The routine keeps AX and DI
+// from 0200h, four bytes a call, and answers Fail; the calls' AX after them
+// at 0240h and 0242h, the open's flags at 0244h.
+std::vector<uint8_t> empty_drives_program() {
+    return {
+        0xC7, 0x06, 0xF0, 0x02, 0x00, 0x00, // mov word ptr [0x2F0], 0
+        0xB8, 0x24, 0x25,                   // mov ax, 0x2524
+        0xBA, 0x2C, 0x01,                   // mov dx, offset handler+0x100
+        0xCD, 0x21,                         // int 0x21
+        0xB4, 0x36,                         // mov ah, 0x36
+        0xB2, 0x01,                         // mov dl, 1
+        0xCD, 0x21,                         // int 0x21
+        0xA3, 0x40, 0x02,                   // mov [0x240], ax
+        0xB8, 0x02, 0x3D,                   // mov ax, 0x3D02
+        0xBA, 0x46, 0x01,                   // mov dx, offset name+0x100
+        0xCD, 0x21,                         // int 0x21
+        0xA3, 0x42, 0x02,                   // mov [0x242], ax
+        0x9F,                               // lahf
+        0x88, 0x26, 0x44, 0x02,             // mov [0x244], ah
+        0xB8, 0x00, 0x4C,                   // mov ax, 0x4C00
+        0xCD, 0x21,                         // int 0x21
+        // handler:
+        0x53,                                           // push bx
+        0x2E, 0x8B, 0x1E, 0xF0, 0x02,                   // mov bx, cs:[0x2F0]
+        0x2E, 0x89, 0x87, 0x00, 0x02,                   // mov cs:[bx+0x200], ax
+        0x2E, 0x89, 0xBF, 0x02, 0x02,                   // mov cs:[bx+0x202], di
+        0x2E, 0x83, 0x06, 0xF0, 0x02, 0x04,             // add word ptr cs:[0x2F0], 4
+        0x5B,                                           // pop bx
+        0xB0, 0x03,                                     // mov al, 3
+        0xCF,                                           // iret
+        0x42, 0x3A, 0x58, 0x2E, 0x44, 0x41, 0x54, 0x00, // name: .asciz "B:X.DAT"
+    };
+}
+
+TEST_F(TinyProgram, AnEmptyFloppyDriveIsNotReadyForAnyCall) {
+    run(empty_drives_program());
+    ASSERT_EQ(failure(), "");
+    ASSERT_EQ(peek16(m, linear(PSP_SEGMENT, 0x2F0)), 8) << "int 24h calls, four bytes each";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x200)), 0x3800) << "a read in the DOS area of A";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x202)) & 0xFF, DRIVE_NOT_READY);
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x204)), 0x3801) << "the same on B";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x240)), 0xFFFF) << "no figures for A";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x242)), 0x53) << "fail on int 24h";
+    EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x244)) & CARRY, CARRY);
+}
+
+// IOCTL 4400h on handles 0 to 2 (DX at 0200h to 0204h); 0Bh (0206h), 08h
+// (0207h), 06h (0208h), 0Bh again (0209h) and 06h's flags (020Ah) on the
+// input; 02h and 40h on the output.
+std::vector<uint8_t> redirection_program() {
+    return {
+        0xB8, 0x00, 0x44,       // mov ax, 0x4400
+        0x31, 0xDB,             // xor bx, bx
+        0xCD, 0x21,             // int 0x21
+        0x89, 0x16, 0x00, 0x02, // mov [0x200], dx
+        0xB8, 0x00, 0x44,       // mov ax, 0x4400
+        0xBB, 0x01, 0x00,       // mov bx, 1
+        0xCD, 0x21,             // int 0x21
+        0x89, 0x16, 0x02, 0x02, // mov [0x202], dx
+        0xB8, 0x00, 0x44,       // mov ax, 0x4400
+        0xBB, 0x02, 0x00,       // mov bx, 2
+        0xCD, 0x21,             // int 0x21
+        0x89, 0x16, 0x04, 0x02, // mov [0x204], dx
+        0xB4, 0x0B,             // mov ah, 0x0B
+        0xCD, 0x21,             // int 0x21
+        0xA2, 0x06, 0x02,       // mov [0x206], al
+        0xB4, 0x08,             // mov ah, 0x08
+        0xCD, 0x21,             // int 0x21
+        0xA2, 0x07, 0x02,       // mov [0x207], al
+        0xB4, 0x06,             // mov ah, 0x06
+        0xB2, 0xFF,             // mov dl, 0xFF
+        0xCD, 0x21,             // int 0x21
+        0xA2, 0x08, 0x02,       // mov [0x208], al
+        0xB4, 0x0B,             // mov ah, 0x0B
+        0xCD, 0x21,             // int 0x21
+        0xA2, 0x09, 0x02,       // mov [0x209], al
+        0xB4, 0x06,             // mov ah, 0x06
+        0xB2, 0xFF,             // mov dl, 0xFF
+        0xCD, 0x21,             // int 0x21
+        0x9F,                   // lahf
+        0x88, 0x26, 0x0A, 0x02, // mov [0x20A], ah
+        0xB4, 0x02,             // mov ah, 0x02
+        0xB2, 0x58,             // mov dl, 'X'
+        0xCD, 0x21,             // int 0x21
+        0xB4, 0x40,             // mov ah, 0x40
+        0xBB, 0x01, 0x00,       // mov bx, 1
+        0xB9, 0x01, 0x00,       // mov cx, 1
+        0xBA, 0x07, 0x02,       // mov dx, 0x207
+        0xCD, 0x21,             // int 0x21
+        0xB8, 0x00, 0x4C,       // mov ax, 0x4C00
+        0xCD, 0x21,             // int 0x21
+    };
+}
+
+TEST_F(TinyProgram, RedirectedHandlesAreFilesToIoctlAndTheConsoleCalls) {
+    MachineConfig c;
+    c.input_redirected = true;
+    c.input_text = "ab";
+    c.output_redirected = true;
+    run(redirection_program(), c);
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x200)), 0x0042) << "a file on C, not written";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x202)), 0x0042) << "a file on C, not written";
+    EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 0x204)), 0x80D3) << "the console";
+    EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x206)), 0xFF);
+    EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x207)), 'a');
+    EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x208)), 'b');
+    EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x209)), 0x00) << "0Bh at the end of the file";
+    EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x20A)) & ZERO, ZERO) << "06h at the end of the file";
+    const std::vector<uint8_t>& out = m.drive_c.files[OUTPUT_FILE];
+    EXPECT_EQ(std::string(out.begin(), out.end()), "Xa");
+    EXPECT_EQ(row_text(screen_of(m), 0), std::string(80, ' ')) << "nothing on the screen";
+}
+
+TEST_F(TinyProgram, UnredirectedHandlesAreTheConsole) {
+    machine_init(m, MachineConfig{});
+    for (uint16_t key : keys_of("ab")) m.key_buffer.push_back(key);
+    ASSERT_TRUE(machine_load(m, redirection_program()));
+    machine_run(m);
+    ASSERT_EQ(failure(), "");
+    for (uint16_t at : {0x200, 0x202, 0x204})
+        EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, at)), 0x80D3) << hex(at, 4);
+    EXPECT_EQ(row_text(screen_of(m), 0).substr(0, 2), "Xa");
+}
+
+TEST_F(TinyProgram, ReadingPastTheEndOfRedirectedInputStopsTheRun) {
+    MachineConfig c;
+    c.input_redirected = true;
+    run({0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21}, c); // 08h on an empty file, exit
+    EXPECT_NE(failure().find("reads past the end of the redirected input"), std::string::npos)
+        << failure();
+}
+
+// DOS 1.x: 30h gives AL = 0, 09h prints, int 20h ends.
+std::vector<uint8_t> dos1_program() {
+    return {
+        0xB4, 0x30,                         // mov ah, 0x30
+        0xCD, 0x21,                         // int 0x21
+        0xA2, 0x00, 0x02,                   // mov [0x200], al
+        0xB4, 0x09,                         // mov ah, 0x09
+        0xBA, 0x10, 0x01,                   // mov dx, offset text+0x100
+        0xCD, 0x21,                         // int 0x21
+        0xCD, 0x20,                         // int 0x20
+        0x44, 0x4F, 0x53, 0x20, 0x31, 0x24, // text: .ascii "DOS 1$"
+    };
+}
+
+TEST_F(TinyProgram, Dos1HasNoVersionButPrintsAndEnds) {
+    MachineConfig c;
+    c.dos = DosVersion::v1_10;
+    run(dos1_program(), c);
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x200)), 0) << "AL after 30h";
+    EXPECT_EQ(row_text(screen_of(m), 0).substr(0, 6), "DOS 1 ");
+    EXPECT_EQ(m.exit_code, 0);
+}
+
+TEST_F(TinyProgram, ADos2FunctionOnDos1StopsTheRun) {
+    MachineConfig c;
+    c.dos = DosVersion::v1_10;
+    run({0xB8, 0x07, 0x4C, 0xCD, 0x21}, c);
+    EXPECT_NE(failure().find("function 4Ch at 0800:0103 does not exist in DOS 1.10"),
+              std::string::npos)
+        << failure();
+}
+
+TEST_F(TinyProgram, Int20hFromOutsideThePspSegmentStopsTheRun) {
+    // The tiny .EXE's exit (mov ax, 4C07h; int 21h) as int 20h: CS is the
+    // load segment.
+    run(patched(tiny_exe(), {0xB8, 0x07, 0x4C, 0xCD, 0x21}, {0x90, 0x90, 0x90, 0xCD, 0x20}));
+    EXPECT_EQ(m.exit_code, -1);
+    EXPECT_NE(failure().find("int 20h at 0810:0015 with CS other than the PSP's segment"),
+              std::string::npos)
+        << failure();
 }
 
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {
@@ -515,10 +1049,15 @@ TEST_F(DosPc, ADiskPassReportsAllThreeFiguresAndLeavesNoTestFile) {
     expect_exit_screen(m, COLOUR_ATTRS);
 
     const uint32_t deepest = deepest_stack(m, stack);
-    std::printf("[ stack    ] deepest point %04X:%04X, %u bytes below the top %04X "
-                "(lowest SP at a service call %04X)\n",
-                m.data_segment, deepest - linear(m.data_segment, 0), stack.high - deepest,
-                stack.top_offset, m.min_sp_at_calls);
+    std::printf("[ stack    ] lowest SP %04X:%04X at %s: %d bytes below the top %04X, %d "
+                "above the bottom %04X (the timer takes %u); deepest write, the timer's "
+                "handlers' included, %d bytes below the top; lowest SP at a service call "
+                "%04X; %u timer interrupts\n",
+                m.data_segment, m.lowest_sp, where(m.lowest_sp_at).c_str(),
+                stack.top_offset - m.lowest_sp, stack.top_offset, m.lowest_sp - stack.bottom_offset,
+                stack.bottom_offset, unsigned{m.config.timer_depth},
+                static_cast<int>(stack.high - deepest), m.min_sp_at_calls, m.timer_interrupts);
+    EXPECT_GT(m.timer_interrupts, 1000u);
     EXPECT_GT(deepest, stack.low) << "the stack reached the bottom of its range, "
                                   << hex(stack.bottom_offset, 4) << " (or below)";
     if (stack.has_bottom_symbol) {
@@ -585,11 +1124,11 @@ TEST_F(DosPc, TheDriveNotReadyAtTheFreeSpaceQuestionIsNoDrive) {
     for (DosVersion dos : {DosVersion::v2_10, DosVersion::v3_30}) {
         SCOPED_TRACE(dos == DosVersion::v2_10 ? "DOS 2.10" : "DOS 3.30");
         machine_free(m);
-        m = Machine{};
+        m = Machine();
         MachineConfig c;
         c.dos = dos;
         start(c);
-        m.drive_c.faults.not_ready_at_free_space = true;
+        m.drive_c.faults.critical = CriticalFault{0x36, 1, DiskArea::fat, false, DRIVE_NOT_READY};
         m.script = to_drive_question();
         m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
         m.script.push_back(when_waiting("drive C has only", "q", "shortage"));
@@ -713,15 +1252,17 @@ const DiskFailure DISK_FAILURES[] = {
     {"DiskFillsUp", DosVersion::v3_30, with([](DriveFaults& f) { f.disk_full_after = 10; }), 2,
      "Error writing sector 630 (32256/-1). Aborting.", false},
     {"WriteFaultFailedOnDos3", DosVersion::v3_30,
-     with([](DriveFaults& f) { f.write_fault_at = 5; }), 2,
+     with([](DriveFaults& f) { f.critical = write_fault(5); }), 2,
      "Error writing sector 252 (32256/-1). Aborting.", true, "Kestobern (dw): Write fault\r\n"},
     {"WriteFaultIgnoredOnDos2", DosVersion::v2_10,
-     with([](DriveFaults& f) { f.write_fault_at = 5; }), 2,
+     with([](DriveFaults& f) { f.critical = write_fault(5); }), 2,
      "Error writing sector 252 (32256/-1). Aborting.", true, "Kestobern (dw): Write fault\r\n"},
-    {"ReadFaultFailedOnDos3", DosVersion::v3_30, with([](DriveFaults& f) { f.read_fault_at = 3; }),
-     2, "Error reading sector 126 (32256/-1). Aborting.", true, "Kestobern (dr): Read fault\r\n"},
-    {"ReadFaultIgnoredOnDos2", DosVersion::v2_10, with([](DriveFaults& f) { f.read_fault_at = 3; }),
-     2, "Error reading sector 126 (32256/-1). Aborting.", true, "Kestobern (dr): Read fault\r\n"},
+    {"ReadFaultFailedOnDos3", DosVersion::v3_30,
+     with([](DriveFaults& f) { f.critical = read_fault(3); }), 2,
+     "Error reading sector 126 (32256/-1). Aborting.", true, "Kestobern (dr): Read fault\r\n"},
+    {"ReadFaultIgnoredOnDos2", DosVersion::v2_10,
+     with([](DriveFaults& f) { f.critical = read_fault(3); }), 2,
+     "Error reading sector 126 (32256/-1). Aborting.", true, "Kestobern (dr): Read fault\r\n"},
     {"ShortRead", DosVersion::v3_30, with([](DriveFaults& f) { f.short_read_at = 2; }), 2,
      "Error reading sector 63 (32256/16128). Aborting.", false},
     {"SeekFails", DosVersion::v3_30, with([](DriveFaults& f) { f.seek_fails_at = 3; }), 2,
@@ -766,5 +1307,325 @@ INSTANTIATE_TEST_SUITE_P(Table, DiskFailures, ::testing::ValuesIn(DISK_FAILURES)
                          [](const ::testing::TestParamInfo<DiskFailure>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- The exit keeps its code ---------------------------------------------------------
+
+// A way out of the program: the keys to it and the exit code it gives. Its
+// last event is the start of the hint that quit_program prints: from there
+// on nothing may change the code.
+struct ExitPath {
+    const char* name;
+    std::deque<KeyEvent> (*keys)();
+    int exit_code;
+};
+
+const KeyEvent HINT_BEGINS{Trigger::shows_text, "Use ``", 0, {}, ""};
+
+std::deque<KeyEvent> quit_at_first_page() {
+    return {when_waiting(PAGE_PROMPT, "q"), HINT_BEGINS};
+}
+
+std::deque<KeyEvent> ctrl_c_at_drive_question() {
+    std::deque<KeyEvent> s = to_drive_question();
+    s.push_back(KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT, 0, {KEY_CTRL_C}, ""});
+    s.push_back(HINT_BEGINS);
+    return s;
+}
+
+std::deque<KeyEvent> no_after_cpu_pass() {
+    std::deque<KeyEvent> s = to_drive_question();
+    s.push_back(when_waiting(DRIVE_PROMPT, "\r"));
+    s.push_back(when_waiting(CONFIRMATION, "y"));
+    s.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n"));
+    s.push_back(HINT_BEGINS);
+    return s;
+}
+
+const ExitPath EXIT_PATHS[] = {
+    {"QuitAtTheFirstPage", quit_at_first_page, 1},
+    {"CtrlCAtTheDriveQuestion", ctrl_c_at_drive_question, 2},
+    {"NoAfterACpuPass", no_after_cpu_pass, 0},
+};
+
+class ExitWithCtrlC : public DosPc {
+  protected:
+    // The DOS calls from the start of the hint to the end of the program.
+    uint64_t calls_to_the_end(const ExitPath& path) {
+        machine_free(m);
+        m = Machine();
+        start();
+        m.script = path.keys();
+        run();
+        expect_clean_end(path.exit_code);
+        return m.dos_call_count - m.dos_calls_at_last_event;
+    }
+
+    // The path again, with a Ctrl-C typed at the entry of the call that
+    // follows the first calls after the hint's start.
+    void run_with_ctrl_c_after(const ExitPath& path, uint64_t calls) {
+        machine_free(m);
+        m = Machine();
+        start();
+        m.script = path.keys();
+        m.script.push_back(
+            KeyEvent{Trigger::dos_calls, "", static_cast<uint32_t>(calls), {KEY_CTRL_C}, ""});
+        run();
+        SCOPED_TRACE("Ctrl-C at DOS call " + std::to_string(calls + 1) + " of the hint and exit");
+        expect_clean_end(path.exit_code);
+    }
+};
+
+// DOS looks for a Ctrl-C at every call above 0Ch (BREAK is ON): at each of
+// them from the hint to the end the Ctrl-C must still reach the program's
+// own int 23h routine, not the shell's.
+TEST_F(ExitWithCtrlC, AtAnyDosCallOfTheQuickExitsTheCodeStays) {
+    for (const ExitPath& path : {EXIT_PATHS[0], EXIT_PATHS[1]}) {
+        SCOPED_TRACE(path.name);
+        const uint64_t calls = calls_to_the_end(path);
+        ASSERT_GT(calls, 10u);
+        for (uint64_t k = 0; k < calls; ++k) run_with_ctrl_c_after(path, k);
+    }
+}
+
+// After a pass the run is long: the Ctrl-C comes at each of the last calls.
+class ExitAfterAPass : public ExitWithCtrlC, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExitAfterAPass, ACtrlCAtOneOfTheLastDosCallsKeepsCode0) {
+    const uint64_t calls = calls_to_the_end(EXIT_PATHS[2]);
+    ASSERT_GT(calls, static_cast<uint64_t>(GetParam()));
+    run_with_ctrl_c_after(EXIT_PATHS[2], calls - GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(CallsBeforeTheEnd, ExitAfterAPass, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Call" + std::to_string(info.param) + "FromTheEnd";
+                         });
+
+// --- Critical errors in every area ----------------------------------------------------
+
+// A critical error that the drive question or a disk pass meets, and how the
+// program must end: its code and the lines on the error stream; the test
+// file gone, unless the drive is left without its disk.
+struct CriticalError {
+    const char* name;
+    char drive;
+    CriticalFault fault;
+    int exit_code;
+    std::vector<std::string> messages;
+    bool disk_taken_out = false;
+};
+
+constexpr CriticalFault fault_at(uint8_t function, uint32_t at, DiskArea area, bool write,
+                                 uint8_t error, uint32_t times = 1) {
+    return CriticalFault{function, at, area, write, error, times};
+}
+
+const CriticalError CRITICAL_ERRORS[] = {
+    {"FreeSpaceInTheDosArea", 'C', fault_at(0x36, 1, DiskArea::dos, false, DRIVE_NOT_READY), 1, {}},
+    {"EmptyFloppyDrive", 'A', CriticalFault{}, 1, {}},
+    {"OpenInTheDirectory",
+     'C',
+     fault_at(0x3D, 1, DiskArea::directory, false, SECTOR_NOT_FOUND),
+     0,
+     {}},
+    {"CreateInTheDirectory",
+     'C',
+     fault_at(0x3C, 1, DiskArea::directory, true, SECTOR_NOT_FOUND),
+     1,
+     {"Kestobern (d_create): Sector not found\r\n",
+      "Unable to create file \"C:$DEMO$$$.$$$\". Aborting."}},
+    {"CreateInTheDosArea",
+     'C',
+     fault_at(0x3C, 1, DiskArea::dos, false, DRIVE_NOT_READY),
+     1,
+     {"Kestobern (d_create): Drive not ready\r\n"}},
+    {"WriteInTheFat",
+     'C',
+     fault_at(0x40, 3, DiskArea::fat, false, SECTOR_NOT_FOUND),
+     2,
+     {"Kestobern (dw): Sector not found\r\n", "Error writing sector 126 (32256/-1). Aborting."}},
+    {"ReadInTheFat",
+     'C',
+     fault_at(0x3F, 2, DiskArea::fat, false, SECTOR_NOT_FOUND),
+     2,
+     {"Kestobern (dr): Sector not found\r\n", "Error reading sector 63 (32256/-1). Aborting."}},
+    {"CloseInTheDirectory",
+     'C',
+     fault_at(0x3E, 1, DiskArea::directory, true, SECTOR_NOT_FOUND),
+     0,
+     {}},
+    {"DeleteInTheDirectory",
+     'C',
+     fault_at(0x41, 1, DiskArea::directory, true, SECTOR_NOT_FOUND),
+     0,
+     {}},
+    {"DeleteInTheDirectoryDiskTakenOut",
+     'C',
+     fault_at(0x41, 1, DiskArea::directory, true, DRIVE_NOT_READY, 0),
+     2,
+     {"Unable to delete file \"C:$DEMO$$$.$$$\". Aborting."},
+     true},
+    {"WriteDiskTakenOut",
+     'C',
+     fault_at(0x40, 10, DiskArea::data, true, DRIVE_NOT_READY, 0),
+     2,
+     {"Kestobern (dw): Drive not ready\r\n", "Error writing sector 567 (32256/-1). Aborting."},
+     true},
+};
+
+void PrintTo(const CriticalError& e, std::ostream* os) {
+    *os << e.name;
+}
+
+class CriticalErrors : public DosPc,
+                       public ::testing::WithParamInterface<std::tuple<CriticalError, DosVersion>> {
+};
+
+TEST_P(CriticalErrors, EndAsTheFailureTableSaysWithNoTestFileLeftBehindByCode0) {
+    const auto& [e, dos] = GetParam();
+    MachineConfig c;
+    c.dos = dos;
+    start(c);
+    drive_for(e.drive).faults.critical = e.fault;
+    m.script = to_drive_question();
+    m.script.push_back(when_waiting(DRIVE_PROMPT, std::string(1, e.drive)));
+    const std::string shortage = std::string("drive ") + e.drive + " has only";
+    const bool at_drive_question = e.fault.function == 0x36 || e.drive != 'C';
+    if (at_drive_question) {
+        m.script.push_back(when_waiting(shortage, "q", "shortage"));
+    } else {
+        m.script.push_back(when_waiting(CONFIRMATION, "y"));
+        if (e.exit_code == 0)
+            m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n"));
+    }
+    run();
+    expect_clean_end(e.exit_code);
+    EXPECT_GE(m.critical_errors, 1u) << "the fault was never met";
+    if (at_drive_question) {
+        EXPECT_TRUE(matches_golden(snapshot("shortage"), shortage_message(e.drive, 0)));
+    }
+    for (const std::string& line : e.messages)
+        EXPECT_NE(m.error_out.find(line), std::string::npos)
+            << "expected \"" << line << "\" on the error stream, which holds: " << m.error_out;
+    if (!e.disk_taken_out) {
+        EXPECT_FALSE(test_file_left()) << "the test file is left";
+    }
+    EXPECT_FALSE(m.exit_code == 0 && test_file_left()) << "the test file is left with code 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CriticalErrors,
+    ::testing::Combine(::testing::ValuesIn(CRITICAL_ERRORS),
+                       ::testing::Values(DosVersion::v2_10, DosVersion::v3_30)),
+    [](const ::testing::TestParamInfo<std::tuple<CriticalError, DosVersion>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == DosVersion::v2_10 ? "OnDos2" : "OnDos3");
+    });
+
+// --- Redirected input and output ------------------------------------------------------
+
+// QUORVALE < KEYS.TXT: each byte of the file is a key, CR (or CR LF) Enter.
+TEST_F(DosPc, KeysFromAFileRunADiskPass) {
+    MachineConfig c;
+    c.input_redirected = true;
+    c.input_text = std::string("s") + NAME + "\r\ncyn";
+    start(c);
+    m.script = {KeyEvent{Trigger::shows_text, DISK_TESTS_RUNNING, 0, {}, "running"},
+                KeyEvent{Trigger::shows_text, RUN_AGAIN, 0, {}, "report"}};
+    run();
+    expect_clean_end(0);
+    expect_disk_running_screen(snapshot("running"));
+    expect_report(snapshot("report"), true, COLOUR_ATTRS);
+    EXPECT_TRUE(m.test_file_seen);
+    EXPECT_FALSE(test_file_left());
+    EXPECT_EQ(m.error_out, "");
+    expect_exit_screen(m, COLOUR_ATTRS);
+}
+
+// The end of the file is the end of the input, as the terminal build has
+// it: a break, seen at the next poll.
+struct EndOfKeys {
+    const char* name;
+    const char* keys;
+    int exit_code;
+};
+
+const EndOfKeys ENDS_OF_KEYS[] = {
+    {"AtTheFirstPage", "", 2},
+    {"InTheName", "s", 1},
+    {"AtTheDriveQuestion", "sUnicorn PC\r", 2},
+    {"DuringAPass", "sUnicorn PC\rcy", 1},
+};
+
+void PrintTo(const EndOfKeys& e, std::ostream* os) {
+    *os << e.name;
+}
+
+class EndOfTheKeys : public DosPc, public ::testing::WithParamInterface<EndOfKeys> {};
+
+TEST_P(EndOfTheKeys, EndsTheProgramAsABreakWould) {
+    MachineConfig c;
+    c.input_redirected = true;
+    c.input_text = GetParam().keys;
+    start(c);
+    run();
+    expect_clean_end(GetParam().exit_code);
+    EXPECT_NE(m.error_out.find(TERMINATION), std::string::npos) << m.error_out;
+    EXPECT_FALSE(test_file_left());
+    expect_exit_screen(m, COLOUR_ATTRS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndOfTheKeys, ::testing::ValuesIn(ENDS_OF_KEYS),
+                         [](const ::testing::TestParamInfo<EndOfKeys>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The final screen as plain text: each row without its trailing blanks,
+// the blank rows at the end left out, CR LF after each.
+std::string screen_as_text(const VideoModel& v) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        std::string text = row_text(v, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    std::string all;
+    for (const std::string& row : rows) all += row + "\r\n";
+    return all;
+}
+
+// QUORVALE > OUT.TXT: the screen is drawn whole, and the file receives the
+// final screen as text.
+TEST_F(DosPc, OutputToAFileLeavesTheScreenWholeAndTheFinalScreenInTheFile) {
+    MachineConfig c;
+    c.output_redirected = true;
+    start(c);
+    m.script = disk_pass_script();
+    run();
+    expect_clean_end(0);
+    EXPECT_TRUE(matches_golden(snapshot("drive question"), drive_question()));
+    EXPECT_TRUE(matches_golden(snapshot("confirmation"), disk_confirmation('C')));
+    expect_disk_running_screen(snapshot("running"));
+    expect_report(snapshot("report"), true, COLOUR_ATTRS);
+    EXPECT_FALSE(test_file_left());
+    expect_exit_screen(m, COLOUR_ATTRS);
+    const std::vector<uint8_t>& out = m.drive_c.files[OUTPUT_FILE];
+    EXPECT_EQ(std::string(out.begin(), out.end()), screen_as_text(screen_of(m)));
+}
+
+// --- DOS 1.x --------------------------------------------------------------------------
+
+TEST_F(DosPc, Dos1GetsAMessageAndTheProgramEnds) {
+    MachineConfig c;
+    c.dos = DosVersion::v1_10;
+    start(c);
+    run();
+    expect_clean_end(0);
+    const std::string message = "Quorvalen needs DOS 2.0 or later.";
+    EXPECT_EQ(row_text(screen_of(m), 0), message + std::string(80 - message.size(), ' '));
+    for (const auto& [fn, count] : m.dos_calls)
+        EXPECT_TRUE(fn <= 0x2E || fn == 0x30) << "function " << hex(fn, 2) << "h";
+}
 
 } // namespace

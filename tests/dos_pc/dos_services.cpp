@@ -1,6 +1,7 @@
-// DOS (int 21h) as 2.10 or 3.30 gives it: the functions the program uses,
-// with DOS's registers, carry flag and error codes, Ctrl-C checking and the
-// critical-error calls of the program's int 24h routine.
+// DOS (int 21h) as 1.10, 2.10 or 3.30 gives it: the functions the program uses,
+// with DOS's registers, carry flag and error codes, Ctrl-C checking,
+// redirected standard input and output and the critical-error calls of the
+// program's int 24h routine.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace {
 
+constexpr uint8_t LAST_DOS1_FUNCTION = 0x2E;
 constexpr uint8_t LAST_DOS2_FUNCTION = 0x57;
 constexpr uint8_t CTRL_C = 0x03;
 constexpr uint16_t INVALID_FUNCTION = 0x01, FILE_NOT_FOUND = 0x02, PATH_NOT_FOUND = 0x03;
@@ -16,13 +18,18 @@ constexpr uint16_t TOO_MANY_FILES = 0x04, INVALID_HANDLE = 0x06, INVALID_ACCESS 
 constexpr uint16_t FAIL_ON_INT24 = 0x53;
 constexpr size_t MAX_HANDLES = 20;
 constexpr size_t FIRST_FILE_HANDLE = 5;
-constexpr uint8_t DRIVE_C = 2; // as int 24h numbers drives: A = 0
+constexpr uint16_t STANDARD_INPUT = 0, STANDARD_OUTPUT = 1;
 
-// int 24h: AH bit 0 a write, bits 1-2 the area (01 FAT, 11 data), bits 3-5
-// what DOS 3 lets the routine answer (Fail, Retry, Ignore).
-constexpr uint8_t CRITICAL_WRITE = 0x01, AREA_FAT = 0x02, AREA_DATA = 0x06;
+// int 24h: AH bit 0 a write, bits 1-2 the area, bits 3-5 what DOS 3 lets
+// the routine answer (Fail, Retry, Ignore).
+constexpr uint8_t CRITICAL_WRITE = 0x01;
 constexpr uint8_t ALLOWS_FAIL_RETRY_IGNORE = 0x38;
-constexpr uint8_t DRIVE_NOT_READY = 0x02, WRITE_FAULT = 0x0A, READ_FAULT = 0x0B;
+constexpr uint8_t IGNORE = 0, RETRY = 1, FAIL = 3;
+
+// IOCTL 4400h's device word: bit 7 a device, bits 0 and 1 the console's
+// input and output; a file has bit 7 clear, its drive in bits 0-5 and bit 6
+// set while it has not been written.
+constexpr uint16_t CONSOLE_DEVICE = 0x80D3, OTHER_DEVICE = 0x80C0, FILE_NOT_WRITTEN = 0x0040;
 
 Registers call_site(const Registers& r) {
     Registers at = r;
@@ -39,19 +46,24 @@ void fail_with(Registers& r, uint16_t code) {
     r.flags |= CARRY;
 }
 
-bool dos2(const Machine& m) {
-    return m.config.dos == DosVersion::v2_10;
+void set_low_byte(Registers& r, uint8_t al) {
+    r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | al);
 }
 
-uint8_t allowed_answers(const Machine& m) {
-    return dos2(m) ? 0 : ALLOWS_FAIL_RETRY_IGNORE;
+void set_flag_register(Registers& r, uint32_t flag, bool on) {
+    r.flags = on ? r.flags | flag : r.flags & ~flag;
+}
+
+bool offers_fail(const Machine& m) {
+    return m.config.dos == DosVersion::v3_30;
 }
 
 // DOS checks for a Ctrl-C at the console calls but 06h and 07h, and at every
 // other call once checking is on.
 bool checks_break(const Machine& m, uint8_t fn) {
-    if (fn == 0x06 || fn == 0x07 || fn == 0x33) return false;
-    return fn <= 0x0C || m.break_checking;
+    if (fn == 0x06 || fn == 0x07) return false;
+    if (fn >= 0x01 && fn <= 0x0C) return true;
+    return m.break_checking;
 }
 
 bool ctrl_c_first(const Machine& m) {
@@ -71,6 +83,82 @@ void console_text(Machine& m, const char* text) {
     for (const char* p = text; *p; ++p) console_out(m, static_cast<uint8_t>(*p));
 }
 
+// --- Drives and handles ----------------------------------------------------------
+
+Drive* drive_of(Machine& m, char letter) {
+    switch (letter) {
+    case 'A': return &m.drive_a;
+    case 'B': return &m.drive_b;
+    case 'C': return &m.drive_c;
+    }
+    return nullptr;
+}
+
+OpenFile* file_of(Machine& m, uint16_t handle) {
+    if (handle >= m.handles.size() || !m.handles[handle].open) return nullptr;
+    return &m.handles[handle];
+}
+
+bool redirected(Machine& m, uint16_t handle) {
+    const OpenFile* f = file_of(m, handle);
+    return f && !f->name.empty();
+}
+
+std::vector<uint8_t>& data_of(Machine& m, const OpenFile& f) {
+    return drive_of(m, f.drive)->files[f.name];
+}
+
+// "X:NAME.EXT", or "NAME.EXT" on the current drive C; false for a drive
+// this PC has not or a path with directories.
+bool file_path(Machine& m, const Registers& r, char& letter, std::string& name) {
+    std::string path = peek_asciiz(m, r.ds, r.dx);
+    for (char& c : path) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    letter = 'C';
+    if (path.size() >= 2 && path[1] == ':') {
+        letter = path[0];
+        path = path.substr(2);
+    }
+    if (!drive_of(m, letter) || path.empty() || path.find_first_of("\\/:") != std::string::npos)
+        return false;
+    name = path;
+    return true;
+}
+
+bool is_test_file(const std::string& name) {
+    return name == TEST_FILE;
+}
+
+// --- Standard input and output -----------------------------------------------------
+
+bool input_at_end(Machine& m) {
+    const OpenFile& f = m.handles[STANDARD_INPUT];
+    return f.position >= data_of(m, f).size();
+}
+
+uint8_t take_input(Machine& m) {
+    OpenFile& f = m.handles[STANDARD_INPUT];
+    return data_of(m, f)[f.position++];
+}
+
+void append_to(Machine& m, OpenFile& f, uint8_t c) {
+    std::vector<uint8_t>& data = data_of(m, f);
+    if (data.size() <= f.position) data.resize(f.position + 1);
+    data[f.position++] = c;
+}
+
+// What DOS's console functions write goes to handle 1, a file when redirected.
+void standard_output(Machine& m, uint8_t c) {
+    if (redirected(m, STANDARD_OUTPUT)) return append_to(m, m.handles[STANDARD_OUTPUT], c);
+    console_out(m, c);
+}
+
+// A console read of a redirected input at its end: MS-DOS waits there for
+// ever.
+void input_ended(Machine& m, const Registers& r, const char* what) {
+    machine_fail(m, std::string("int 21h ") + what + " at " + where(call_site(r)) +
+                        " reads past the end of the redirected input, where DOS waits for ever");
+}
+
 // DOS echoes the break and hands it to int 23h, which restarts the call.
 void take_break(Machine& m, Registers& r) {
     m.key_buffer.pop_front();
@@ -82,6 +170,14 @@ void take_break(Machine& m, Registers& r) {
 // is empty; false when the run stops (no key will come) or a break was
 // taken.
 bool console_key(Machine& m, Registers& r, uint8_t& c, const char* what) {
+    if (redirected(m, STANDARD_INPUT)) {
+        if (input_at_end(m)) {
+            input_ended(m, r, what);
+            return false;
+        }
+        c = take_input(m);
+        return true;
+    }
     if (m.pending_scan >= 0) {
         c = static_cast<uint8_t>(m.pending_scan);
         m.pending_scan = -1;
@@ -104,7 +200,16 @@ bool console_key(Machine& m, Registers& r, uint8_t& c, const char* what) {
     return true;
 }
 
-bool key_ready(const Machine& m) {
+// Whether standard input has a character for 06h and 0Bh; a query that
+// finds none counts towards the program's waiting.
+bool input_ready(Machine& m) {
+    if (redirected(m, STANDARD_INPUT)) {
+        check_script(m, false);
+        if (!input_at_end(m)) return true;
+        note_idle_poll(m);
+        return false;
+    }
+    if (m.pending_scan < 0 && m.key_buffer.empty()) note_idle_poll(m);
     return m.pending_scan >= 0 || !m.key_buffer.empty();
 }
 
@@ -121,120 +226,236 @@ void line_input(Machine& m, Registers& r) {
         } else if (c == 0x08) {
             if (!line.empty()) {
                 line.pop_back();
-                console_text(m, "\b \b");
+                for (const char* e = "\b \b"; *e; ++e) standard_output(m, static_cast<uint8_t>(*e));
             }
         } else if (line.size() + 1 >= room) {
-            video_tty_out(m, 0x07);
+            standard_output(m, 0x07);
         } else {
             line += static_cast<char>(c);
-            console_out(m, c);
+            standard_output(m, c);
         }
     }
-    console_out(m, 0x0D);
+    standard_output(m, 0x0D);
     poke8(m, linear(r.ds, static_cast<uint16_t>(r.dx + 1)), static_cast<uint8_t>(line.size()));
     for (size_t i = 0; i < line.size(); ++i)
         poke8(m, linear(r.ds, static_cast<uint16_t>(r.dx + 2 + i)), static_cast<uint8_t>(line[i]));
     poke8(m, linear(r.ds, static_cast<uint16_t>(r.dx + 2 + line.size())), 0x0D);
 }
 
-void get_time(Machine& m, Registers& r) {
-    const uint64_t hundredths = uint64_t{clock_ticks(m)} * 6553600 / 1193180;
-    const auto hour = static_cast<uint8_t>(hundredths / 360000 % 24);
-    const auto minute = static_cast<uint8_t>(hundredths / 6000 % 60);
-    const auto second = static_cast<uint8_t>(hundredths / 100 % 60);
-    const auto hs = static_cast<uint8_t>(hundredths % 100);
-    r.cx = static_cast<uint16_t>(hour << 8 | minute);
-    r.dx = static_cast<uint16_t>(second << 8 | hs);
+void print_string(Machine& m, const Registers& r) {
+    for (uint16_t i = 0; i < 0xFFFF; ++i) {
+        const uint8_t c = peek8(m, linear(r.ds, static_cast<uint16_t>(r.dx + i)));
+        if (c == '$') return;
+        standard_output(m, c);
+    }
 }
 
-// "C:NAME.EXT" or "NAME.EXT" on the current drive C; false for any other
-// drive or a path with directories.
-bool file_name(const Machine& m, const Registers& r, std::string& name) {
-    std::string path = peek_asciiz(m, r.ds, r.dx);
-    for (char& c : path) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (path.size() >= 2 && path[1] == ':') {
-        if (path[0] != 'C') return false;
-        path = path.substr(2);
+void console_call(Machine& m, Registers& r, uint8_t fn) {
+    const uint8_t dl = r.dx & 0xFF;
+    uint8_t c = 0;
+    switch (fn) {
+    case 0x02:
+        standard_output(m, dl);
+        set_low_byte(r, dl);
+        return;
+    case 0x06:
+        if (dl != 0xFF) {
+            standard_output(m, dl);
+            set_low_byte(r, dl);
+            return;
+        }
+        if (!input_ready(m)) {
+            set_low_byte(r, 0);
+            set_flag_register(r, ZERO, true);
+            return;
+        }
+        if (!redirected(m, STANDARD_INPUT) && ctrl_c_first(m) && m.pending_scan < 0) {
+            m.key_buffer.pop_front();
+            c = CTRL_C;
+        } else if (!console_key(m, r, c, "06h")) {
+            return;
+        }
+        set_low_byte(r, c);
+        set_flag_register(r, ZERO, false);
+        return;
+    case 0x08:
+        if (!console_key(m, r, c, "08h")) return;
+        set_low_byte(r, c);
+        return;
+    case 0x09: print_string(m, r); return;
+    case 0x0A: line_input(m, r); return;
+    case 0x0B: {
+        const bool ready = input_ready(m);
+        if (ctrl_c_first(m)) return take_break(m, r);
+        set_low_byte(r, ready ? 0xFF : 0x00);
+        return;
     }
-    if (path.empty() || path.find_first_of("\\/:") != std::string::npos) return false;
-    name = path;
+    }
+}
+
+// --- Critical errors ---------------------------------------------------------------
+
+using Step = std::function<void(Registers&)>;
+
+// A call that reaches a drive: its work, what DOS does when the routine
+// answers Ignore to an error in the data area (goes on as if the transfer
+// had worked), and what the call returns after Fail. At the exit, where DOS
+// closes the program's files, Ignore is taken anywhere: it is the one answer
+// of DOS 2.x that lets the program end with its code.
+struct DiskCall {
+    char letter;
+    uint8_t function;
+    Step perform;
+    Step ignore;
+    Step fail;
+    bool at_exit = false;
+};
+
+const char* area_name(DiskArea area) {
+    switch (area) {
+    case DiskArea::dos: return "DOS area";
+    case DiskArea::fat: return "FAT";
+    case DiskArea::directory: return "directory";
+    case DiskArea::data: return "data area";
+    }
+    return "";
+}
+
+// The critical error that this attempt of a call meets, if any: on a drive
+// without a disk every attempt; else the drive's fault, armed at the at-th
+// call of its function for its times attempts (times 0: the disk is taken
+// out at that attempt).
+bool meets_critical_error(Drive& d, uint8_t fn, bool first_attempt, CriticalFault& fault) {
+    if (!d.has_disk) {
+        fault = CriticalFault{fn, 1, DiskArea::dos, false, DRIVE_NOT_READY, 1};
+        return true;
+    }
+    const CriticalFault& armed = d.faults.critical;
+    if (first_attempt && ++d.calls[fn] == armed.at && armed.function == fn) {
+        if (armed.times == 0) d.has_disk = false;
+        d.critical_attempts_left = armed.times == 0 ? 1 : armed.times;
+    }
+    if (d.critical_attempts_left == 0 || armed.function != fn) return false;
+    --d.critical_attempts_left;
+    fault = armed;
     return true;
 }
 
-bool is_test_file(const std::string& name) {
-    return name == TEST_FILE;
+void disk_call(Machine& m, Registers& r, const DiskCall& call, bool first_attempt = true) {
+    CriticalFault fault;
+    if (!meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault))
+        return call.perform(r);
+    const uint8_t ah = static_cast<uint8_t>(static_cast<uint8_t>(fault.area) << 1 |
+                                            (fault.write ? CRITICAL_WRITE : 0) |
+                                            (offers_fail(m) ? ALLOWS_FAIL_RETRY_IGNORE : 0));
+    const Registers at = call_site(r);
+    call_critical_error(
+        m, r, ah, static_cast<uint8_t>(call.letter - 'A'), fault.error,
+        [&m, call, area = fault.area, at](Registers& back, uint8_t answer) {
+            if (answer == RETRY) return disk_call(m, back, call, false);
+            if (answer == FAIL) return call.fail(back);
+            if (area != DiskArea::data && !call.at_exit)
+                return machine_fail(
+                    m, std::string("the int 24h routine answered Ignore to a critical error in "
+                                   "the ") +
+                           area_name(area) + " at the call at " + where(at) +
+                           ": DOS would go on from a buffer it never read, or as if a write "
+                           "it never made had been made");
+            call.ignore(back);
+        });
 }
 
-OpenFile* file_of(Machine& m, uint16_t handle) {
-    if (handle >= m.handles.size() || !m.handles[handle].open) return nullptr;
-    return &m.handles[handle];
+Step failing_with(uint16_t code) {
+    return [code](Registers& r) { fail_with(r, code); };
 }
 
-void open_handle(Machine& m, Registers& r, const std::string& name) {
+// --- Files -------------------------------------------------------------------------
+
+void charge_transfer(Machine& m, uint32_t bytes) {
+    m.disk_blocks += DISK_CALL_BLOCKS + (bytes + 511) / 512 * DISK_SECTOR_BLOCKS;
+}
+
+void open_handle(Machine& m, Registers& r, char letter, const std::string& name) {
     size_t h = FIRST_FILE_HANDLE;
     while (h < m.handles.size() && m.handles[h].open) ++h;
     if (h >= MAX_HANDLES) return fail_with(r, TOO_MANY_FILES);
-    if (h == m.handles.size()) m.handles.push_back(OpenFile{false, "", 0});
-    m.handles[h] = OpenFile{true, name, 0};
+    if (h == m.handles.size()) m.handles.push_back(OpenFile{false, "", 0, letter});
+    m.handles[h] = OpenFile{true, name, 0, letter};
     if (is_test_file(name)) m.test_file_seen = true;
     r.ax = static_cast<uint16_t>(h);
     succeed(r);
 }
 
 void create_file(Machine& m, Registers& r) {
+    char letter = 0;
     std::string name;
-    if (!file_name(m, r, name)) return fail_with(r, PATH_NOT_FOUND);
-    if (m.drive_c.faults.create_error != 0) return fail_with(r, m.drive_c.faults.create_error);
-    m.drive_c.files[name].clear();
-    open_handle(m, r, name);
+    if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
+    disk_call(m, r,
+              DiskCall{letter, 0x3C,
+                       [&m, letter, name](Registers& back) {
+                           Drive& d = *drive_of(m, letter);
+                           if (d.faults.create_error != 0)
+                               return fail_with(back, d.faults.create_error);
+                           d.files[name].clear();
+                           open_handle(m, back, letter, name);
+                       },
+                       failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
 }
 
 void open_file(Machine& m, Registers& r) {
+    char letter = 0;
     std::string name;
     if ((r.ax & 0xFF) > 2) return fail_with(r, INVALID_ACCESS);
-    if (!file_name(m, r, name)) return fail_with(r, PATH_NOT_FOUND);
-    if (m.drive_c.files.count(name) == 0) return fail_with(r, FILE_NOT_FOUND);
-    open_handle(m, r, name);
+    if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
+    disk_call(m, r,
+              DiskCall{letter, 0x3D,
+                       [&m, letter, name](Registers& back) {
+                           if (drive_of(m, letter)->files.count(name) == 0)
+                               return fail_with(back, FILE_NOT_FOUND);
+                           open_handle(m, back, letter, name);
+                       },
+                       failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
 }
 
 void close_file(Machine& m, Registers& r) {
     OpenFile* f = file_of(m, r.bx);
     if (!f) return fail_with(r, INVALID_HANDLE);
-    f->open = false;
-    succeed(r);
+    const uint16_t handle = r.bx;
+    const Step close = [&m, handle](Registers& back) {
+        m.handles[handle].open = false;
+        succeed(back);
+    };
+    if (f->name.empty() || handle < FIRST_FILE_HANDLE) return close(r);
+    disk_call(
+        m, r,
+        DiskCall{f->drive, 0x3E, close, failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
 }
 
 void delete_file(Machine& m, Registers& r) {
+    char letter = 0;
     std::string name;
-    if (!file_name(m, r, name)) return fail_with(r, PATH_NOT_FOUND);
-    if (m.drive_c.files.erase(name) == 0) return fail_with(r, FILE_NOT_FOUND);
-    succeed(r);
+    if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
+    disk_call(m, r,
+              DiskCall{letter, 0x41,
+                       [&m, letter, name](Registers& back) {
+                           if (drive_of(m, letter)->files.erase(name) == 0)
+                               return fail_with(back, FILE_NOT_FOUND);
+                           succeed(back);
+                       },
+                       failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
 }
 
-void charge_transfer(Machine& m, uint32_t bytes) {
-    m.disk_blocks += DISK_CALL_BLOCKS + (bytes + 511) / 512 * DISK_SECTOR_BLOCKS;
-}
-
-// The answer of the program's int 24h routine to a failed transfer: Retry
-// runs it again, Fail gives the error, Ignore goes on as if it had worked.
-void after_critical_error(Registers& r, uint8_t answer, const std::function<void()>& again,
-                          const std::function<void()>& ignore) {
-    if (answer == 1) return again();
-    if (answer == 3) return fail_with(r, FAIL_ON_INT24);
-    ignore();
-}
-
-void read_file(Machine& m, Registers& r, bool counted);
-
-void read_from(Machine& m, Registers& r, OpenFile& f) {
-    const std::vector<uint8_t>& data = m.drive_c.files[f.name];
+void read_from(Machine& m, Registers& r, uint16_t handle) {
+    OpenFile& f = m.handles[handle];
+    Drive& d = *drive_of(m, f.drive);
+    const std::vector<uint8_t>& data = d.files[f.name];
     uint32_t n = f.position >= data.size()
                      ? 0
                      : std::min<uint32_t>(r.cx, static_cast<uint32_t>(data.size() - f.position));
-    if (m.drive_c.faults.short_read_at == m.drive_c.reads) n /= 2;
+    if (handle >= FIRST_FILE_HANDLE && d.faults.short_read_at == d.reads) n /= 2;
     for (uint32_t i = 0; i < n; ++i) {
         uint8_t b = data[f.position + i];
-        const int64_t bad = m.drive_c.faults.bad_byte_sector;
+        const int64_t bad = d.faults.bad_byte_sector;
         if (bad >= 0 && f.position + i == static_cast<uint64_t>(bad) * 512) b ^= 0xFF;
         poke8(m, linear(r.ds, static_cast<uint16_t>(r.dx + i)), b);
     }
@@ -244,29 +465,25 @@ void read_from(Machine& m, Registers& r, OpenFile& f) {
     succeed(r);
 }
 
-void read_file(Machine& m, Registers& r, bool counted) {
-    if (r.bx <= 2)
+void read_file(Machine& m, Registers& r) {
+    OpenFile* f = file_of(m, r.bx);
+    if (f && f->name.empty() && r.bx <= 2)
         return machine_fail(m, "int 21h 3Fh on console handle " + std::to_string(r.bx) + " at " +
                                    where(call_site(r)) + " is not emulated");
-    OpenFile* f = file_of(m, r.bx);
     if (!f || f->name.empty()) return fail_with(r, INVALID_HANDLE);
-    if (counted) ++m.drive_c.reads;
-    if (m.drive_c.faults.read_fault_at == m.drive_c.reads) {
-        const uint16_t handle = r.bx;
-        return call_critical_error(m, r, static_cast<uint8_t>(AREA_DATA | allowed_answers(m)),
-                                   DRIVE_C, READ_FAULT,
-                                   [&m, handle](Registers& back, uint8_t answer) {
-                                       after_critical_error(
-                                           back, answer, [&] { read_file(m, back, false); },
-                                           [&] { read_from(m, back, *file_of(m, handle)); });
-                                   });
-    }
-    read_from(m, r, *f);
+    const uint16_t handle = r.bx;
+    if (handle < FIRST_FILE_HANDLE) return read_from(m, r, handle); // redirected input
+    const Step read = [&m, handle](Registers& back) {
+        ++drive_of(m, m.handles[handle].drive)->reads;
+        read_from(m, back, handle);
+    };
+    disk_call(m, r, DiskCall{f->drive, 0x3F, read, read, failing_with(FAIL_ON_INT24)});
 }
 
 void write_to(Machine& m, Registers& r, OpenFile& f) {
-    Drive& d = m.drive_c;
+    Drive& d = *drive_of(m, f.drive);
     std::vector<uint8_t>& data = d.files[f.name];
+    f.written = true;
     if (r.cx == 0) {
         data.resize(f.position);
         r.ax = 0;
@@ -293,36 +510,32 @@ void write_console(Machine& m, Registers& r) {
     succeed(r);
 }
 
-void write_file(Machine& m, Registers& r, bool counted) {
-    if (r.bx <= 2 && file_of(m, r.bx)) return write_console(m, r);
+void write_file(Machine& m, Registers& r) {
     OpenFile* f = file_of(m, r.bx);
     if (!f) return fail_with(r, INVALID_HANDLE);
+    if (f->name.empty() && r.bx <= 2) return write_console(m, r);
     if (f->name.empty())
         return machine_fail(m, "int 21h 40h on handle " + std::to_string(r.bx) + " (AUX/PRN) at " +
                                    where(call_site(r)));
-    Drive& d = m.drive_c;
-    if (counted) {
+    const uint16_t handle = r.bx;
+    if (handle < FIRST_FILE_HANDLE) return write_to(m, r, *f); // redirected output
+    const Step write = [&m, handle](Registers& back) {
+        OpenFile& file = m.handles[handle];
+        Drive& d = *drive_of(m, file.drive);
         // A disk that fills: after this many writes no cluster is left.
         if (d.faults.disk_full_after != 0 && d.writes == d.faults.disk_full_after)
             d.free_clusters = static_cast<uint16_t>(d.free_clusters - drive_free_clusters(d));
         ++d.writes;
-        if (is_test_file(f->name)) ++m.test_file_writes;
-    }
-    if (d.faults.write_fault_at == d.writes) {
-        const uint16_t count = r.cx;
-        return call_critical_error(
-            m, r, static_cast<uint8_t>(CRITICAL_WRITE | AREA_DATA | allowed_answers(m)), DRIVE_C,
-            WRITE_FAULT, [&m, count](Registers& back, uint8_t answer) {
-                after_critical_error(
-                    back, answer, [&] { write_file(m, back, false); },
-                    [&] {
-                        back.ax = count;
-                        succeed(back);
-                    });
-            });
-    }
-    write_to(m, r, *f);
-    check_script(m, false);
+        if (is_test_file(file.name)) ++m.test_file_writes;
+        write_to(m, back, file);
+        check_script(m, false);
+    };
+    const uint16_t count = r.cx;
+    const Step as_if_written = [count](Registers& back) {
+        back.ax = count;
+        succeed(back);
+    };
+    disk_call(m, r, DiskCall{f->drive, 0x40, write, as_if_written, failing_with(FAIL_ON_INT24)});
 }
 
 void seek_file(Machine& m, Registers& r) {
@@ -330,45 +543,55 @@ void seek_file(Machine& m, Registers& r) {
     if (!f || f->name.empty()) return fail_with(r, INVALID_HANDLE);
     const uint8_t method = r.ax & 0xFF;
     if (method > 2) return fail_with(r, INVALID_FUNCTION);
-    if (++m.drive_c.seeks == m.drive_c.faults.seek_fails_at) return fail_with(r, INVALID_HANDLE);
+    Drive& d = *drive_of(m, f->drive);
+    if (++d.seeks == d.faults.seek_fails_at) return fail_with(r, INVALID_HANDLE);
     m.disk_blocks += DISK_SEEK_BLOCKS;
     const uint32_t offset = uint32_t{r.cx} << 16 | r.dx;
     const uint32_t base = method == 0   ? 0
                           : method == 1 ? f->position
-                                        : static_cast<uint32_t>(m.drive_c.files[f->name].size());
+                                        : static_cast<uint32_t>(data_of(m, *f).size());
     f->position = base + offset;
     r.ax = static_cast<uint16_t>(f->position);
     r.dx = static_cast<uint16_t>(f->position >> 16);
     succeed(r);
 }
 
-void drive_figures(Machine& m, Registers& r) {
-    const Drive& d = m.drive_c;
-    r.ax = d.sectors_per_cluster;
-    r.bx = drive_free_clusters(d);
-    r.cx = d.bytes_per_sector;
-    r.dx = d.total_clusters;
+void device_information(Machine& m, Registers& r) {
+    if ((r.ax & 0xFF) != 0)
+        return machine_fail(m, "int 21h IOCTL " + hex(r.ax, 4) + "h at " + where(call_site(r)) +
+                                   " is not one the program is expected to use");
+    const OpenFile* f = file_of(m, r.bx);
+    if (!f) return fail_with(r, INVALID_HANDLE);
+    if (f->name.empty())
+        r.dx = r.bx <= 2 ? CONSOLE_DEVICE : OTHER_DEVICE;
+    else
+        r.dx = static_cast<uint16_t>((f->drive - 'A') | (f->written ? 0 : FILE_NOT_WRITTEN));
+    succeed(r);
 }
 
+// --- Drives' figures ---------------------------------------------------------------
+
 void free_space(Machine& m, Registers& r) {
-    const uint8_t drive = r.dx & 0xFF;
-    if (drive != 0 && drive != DRIVE_C + 1) {
+    const uint8_t number = r.dx & 0xFF;
+    const char letter = static_cast<char>(number == 0 ? 'C' : 'A' + number - 1);
+    Drive* d = number <= 3 ? drive_of(m, letter) : nullptr;
+    if (!d) {
         r.ax = 0xFFFF;
         return;
     }
-    if (m.drive_c.faults.not_ready_at_free_space) {
-        return call_critical_error(m, r, static_cast<uint8_t>(AREA_FAT | allowed_answers(m)),
-                                   DRIVE_C, DRIVE_NOT_READY, [&m](Registers& back, uint8_t answer) {
-                                       if (answer == 1) return free_space(m, back);
-                                       back.ax = 0xFFFF; // no figures from a drive not ready
-                                   });
-    }
-    drive_figures(m, r);
+    const Step no_figures = [](Registers& back) { back.ax = 0xFFFF; };
+    disk_call(m, r,
+              DiskCall{letter, 0x36,
+                       [d](Registers& back) {
+                           back.ax = d->sectors_per_cluster;
+                           back.bx = drive_free_clusters(*d);
+                           back.cx = d->bytes_per_sector;
+                           back.dx = d->total_clusters;
+                       },
+                       no_figures, no_figures});
 }
 
-void set_flag_register(Registers& r, uint32_t flag, bool on) {
-    r.flags = on ? r.flags | flag : r.flags & ~flag;
-}
+// --- The calls -----------------------------------------------------------------------
 
 void unsupported(Machine& m, const Registers& r, uint8_t fn) {
     const std::string what =
@@ -379,58 +602,70 @@ void unsupported(Machine& m, const Registers& r, uint8_t fn) {
         machine_fail(m, what + " is not one the program is expected to use");
 }
 
-void console_call(Machine& m, Registers& r, uint8_t fn) {
-    const uint8_t dl = r.dx & 0xFF;
-    uint8_t c = 0;
-    switch (fn) {
-    case 0x02:
-        console_out(m, dl);
-        r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | dl);
-        return;
-    case 0x06:
-        if (dl != 0xFF) {
-            console_out(m, dl);
-            r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | dl);
-            return;
-        }
-        if (!key_ready(m)) note_idle_poll(m);
-        if (!key_ready(m)) {
-            r.ax &= 0xFF00;
-            set_flag_register(r, ZERO, true);
-            return;
-        }
-        if (ctrl_c_first(m) && m.pending_scan < 0) {
-            m.key_buffer.pop_front();
-            c = CTRL_C;
-        } else if (!console_key(m, r, c, "06h")) {
-            return;
-        }
-        r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | c);
-        set_flag_register(r, ZERO, false);
-        return;
-    case 0x08:
-        if (!console_key(m, r, c, "08h")) return;
-        r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | c);
-        return;
-    case 0x0A: line_input(m, r); return;
-    case 0x0B:
-        if (!key_ready(m)) note_idle_poll(m);
-        if (ctrl_c_first(m)) return take_break(m, r);
-        r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | (key_ready(m) ? 0xFF : 0x00));
-        return;
-    }
+// DOS 1.x returns from a function it does not know with AL = 0, which is
+// how function 30h tells it from DOS 2.0 and later; the program would run on
+// as if any other had worked.
+void dos1_call(Machine& m, Registers& r, uint8_t fn) {
+    if (fn == 0x30) return set_low_byte(r, 0);
+    machine_fail(m, "int 21h function " + hex(fn, 2) + "h at " + where(call_site(r)) +
+                        " does not exist in DOS 1.10, which returns with AL = 0 as if it had "
+                        "done it");
+}
+
+void end_program(Machine& m, int code) {
+    m.exit_code = code;
+    m.ended = true;
+}
+
+// 4Ch closes the files that the program left open, one by one, each a call
+// that may meet a critical error of its drive, and then ends the program.
+void exit_call(Machine& m, Registers& r) {
+    size_t h = FIRST_FILE_HANDLE;
+    while (h < m.handles.size() && !(m.handles[h].open && !m.handles[h].name.empty())) ++h;
+    if (h == m.handles.size()) return end_program(m, r.ax & 0xFF);
+    const Step close_and_go_on = [&m, h](Registers& back) {
+        m.handles[h].open = false;
+        exit_call(m, back);
+    };
+    disk_call(m, r,
+              DiskCall{m.handles[h].drive, 0x3E, close_and_go_on, close_and_go_on, close_and_go_on,
+                       true});
 }
 
 } // namespace
 
+void redirect_standard_handles(Machine& m) {
+    if (m.config.input_redirected) {
+        m.drive_c.files[INPUT_FILE].assign(m.config.input_text.begin(), m.config.input_text.end());
+        m.handles[STANDARD_INPUT] = OpenFile{true, INPUT_FILE, 0, 'C'};
+    }
+    if (m.config.output_redirected) {
+        m.drive_c.files[OUTPUT_FILE].clear();
+        m.handles[STANDARD_OUTPUT] = OpenFile{true, OUTPUT_FILE, 0, 'C'};
+    }
+}
+
+void dos_terminate(Machine& m, Registers& r) {
+    if (r.cs != PSP_SEGMENT)
+        return machine_fail(m, "int 20h at " + where(call_site(r)) +
+                                   " with CS other than the PSP's segment " + hex(PSP_SEGMENT, 4) +
+                                   ", by which DOS finds the program");
+    end_program(m, 0);
+}
+
 void dos_service(Machine& m, Registers& r) {
     const uint8_t fn = r.ax >> 8, al = r.ax & 0xFF;
     ++m.dos_calls[fn];
+    ++m.dos_call_count;
+    if (!m.script.empty() && (m.script.front().trigger == Trigger::dos_calls ||
+                              m.script.front().trigger == Trigger::shows_text))
+        check_script(m, false);
     if (m.guest_call == Machine::GuestCall::critical_error &&
         !((fn >= 0x01 && fn <= 0x0C) || fn == 0x30 || fn == 0x59))
         return machine_fail(m, "int 21h function " + hex(fn, 2) + "h at " + where(call_site(r)) +
                                    " inside the int 24h routine (DOS allows 01h-0Ch, 30h, 59h "
                                    "there)");
+    if (m.config.dos == DosVersion::v1_10 && fn > LAST_DOS1_FUNCTION) return dos1_call(m, r, fn);
     if (m.guest_call == Machine::GuestCall::none && checks_break(m, fn) && ctrl_c_first(m))
         return take_break(m, r);
     if (fn != 0x0B && fn != 0x06) note_busy(m);
@@ -438,6 +673,7 @@ void dos_service(Machine& m, Registers& r) {
     case 0x02:
     case 0x06:
     case 0x08:
+    case 0x09:
     case 0x0A:
     case 0x0B: return console_call(m, r, fn);
     case 0x25:
@@ -451,12 +687,17 @@ void dos_service(Machine& m, Registers& r) {
     case 0x2A:
         r.cx = 1987;
         r.dx = 10 << 8 | 20;
-        r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | 2); // a Tuesday
+        set_low_byte(r, 2); // a Tuesday
         return;
-    case 0x2C: return get_time(m, r);
+    case 0x2C: {
+        const uint64_t hundredths = uint64_t{clock_ticks(m)} * 6553600 / 1193180;
+        r.cx = static_cast<uint16_t>(hundredths / 360000 % 24 << 8 | hundredths / 6000 % 60);
+        r.dx = static_cast<uint16_t>(hundredths / 100 % 60 << 8 | hundredths % 100);
+        return;
+    }
     case 0x2E: m.verify = (al & 1) != 0; return;
     case 0x30:
-        r.ax = dos2(m) ? (10 << 8 | 2) : (30 << 8 | 3);
+        r.ax = m.config.dos == DosVersion::v2_10 ? (10 << 8 | 2) : (30 << 8 | 3);
         r.bx = r.cx = 0;
         return;
     case 0x33:
@@ -465,21 +706,19 @@ void dos_service(Machine& m, Registers& r) {
         } else if (al == 1) {
             m.break_checking = (r.dx & 1) != 0;
         } else {
-            r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | 0xFF);
+            set_low_byte(r, 0xFF);
         }
         return;
     case 0x36: return free_space(m, r);
     case 0x3C: return create_file(m, r);
     case 0x3D: return open_file(m, r);
     case 0x3E: return close_file(m, r);
-    case 0x3F: return read_file(m, r, true);
-    case 0x40: return write_file(m, r, true);
+    case 0x3F: return read_file(m, r);
+    case 0x40: return write_file(m, r);
     case 0x41: return delete_file(m, r);
     case 0x42: return seek_file(m, r);
-    case 0x4C:
-        m.exit_code = al;
-        m.ended = true;
-        return;
+    case 0x44: return device_information(m, r);
+    case 0x4C: return exit_call(m, r);
     default: unsupported(m, r, fn);
     }
 }

@@ -1,5 +1,19 @@
 #include "drive.h"
 
+Drive floppy_360k() {
+    Drive d;
+    d.sectors_per_cluster = 2;
+    d.total_clusters = 354;
+    d.free_clusters = 354;
+    return d;
+}
+
+Drive empty_floppy_drive() {
+    Drive d = floppy_360k();
+    d.has_disk = false;
+    return d;
+}
+
 uint32_t cluster_bytes(const Drive& d) {
     return uint32_t{d.sectors_per_cluster} * d.bytes_per_sector;
 }

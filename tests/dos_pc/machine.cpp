@@ -23,9 +23,12 @@ constexpr uint8_t TRAP_BREAK_RETURN = 0xF0;
 constexpr uint8_t TRAP_CRITICAL_RETURN = 0xF1;
 constexpr uint8_t TRAP_BREAK_DEFAULT = 0xF2;
 constexpr uint8_t TRAP_CRITICAL_DEFAULT = 0xF3;
-// DOS's stack while int 24h runs: the frame DOS pushes lies below this top.
-constexpr uint16_t DOS_STACK_TOP = 0x0FC0;
+// What DOS leaves on the caller's stack when it calls the program: int
+// 24h's return to DOS (6 bytes) on the caller's registers AX to ES (18) on
+// the caller's int 21h frame (6); int 23h's return to DOS on that frame.
+constexpr uint16_t INTERRUPT_FRAME_BYTES = 6;
 constexpr uint16_t CRITICAL_FRAME_BYTES = 30;
+constexpr uint16_t BREAK_FRAME_BYTES = 12;
 
 // Stubs in the BIOS that give a service's carry and zero flags to the
 // caller, each ending in RETF: CF clear/ZF set, both clear, both set, CF set/
@@ -102,10 +105,11 @@ void on_exception(Machine& m, const Registers& r, uint32_t intno) {
 void return_from_break_routine(Machine& m, Registers& r) {
     const Registers s = m.suspended;
     m.guest_call = Machine::GuestCall::none;
-    if (r.ss != s.ss || r.sp != s.sp) {
+    const uint16_t expected_sp = static_cast<uint16_t>(s.sp - INTERRUPT_FRAME_BYTES);
+    if (r.ss != s.ss || r.sp != expected_sp) {
         machine_fail(m, "the int 23h routine returned to DOS with SS:SP " + hex(r.ss, 4) + ":" +
-                            hex(r.sp, 4) + ", expected " + hex(s.ss, 4) + ":" + hex(s.sp, 4) +
-                            " (an IRET)");
+                            hex(r.sp, 4) + ", expected " + hex(s.ss, 4) + ":" +
+                            hex(expected_sp, 4) + " (an IRET)");
         return;
     }
     if (r.ax != s.ax || r.bx != s.bx || r.cx != s.cx || r.dx != s.dx || r.si != s.si ||
@@ -115,17 +119,19 @@ void return_from_break_routine(Machine& m, Registers& r) {
         return;
     }
     // DOS starts the interrupted call again: the int 21h executes anew.
+    r.sp = s.sp;
     r.cs = s.cs;
     r.ip = static_cast<uint16_t>(s.ip - 2);
 }
 
 void return_from_critical_error(Machine& m, Registers& r) {
     m.guest_call = Machine::GuestCall::none;
-    uc_mem_protect(m.uc, linear(DOS_STACK_SEGMENT, 0), PAGE, UC_PROT_READ | UC_PROT_EXEC);
-    const uint16_t expected_sp = DOS_STACK_TOP - CRITICAL_FRAME_BYTES + 6;
-    if (r.ss != DOS_STACK_SEGMENT || r.sp != expected_sp) {
+    const Registers& s = m.suspended;
+    const uint16_t expected_sp =
+        static_cast<uint16_t>(s.sp - CRITICAL_FRAME_BYTES + INTERRUPT_FRAME_BYTES);
+    if (r.ss != s.ss || r.sp != expected_sp) {
         machine_fail(m, "the int 24h routine returned to DOS with SS:SP " + hex(r.ss, 4) + ":" +
-                            hex(r.sp, 4) + ", expected " + hex(DOS_STACK_SEGMENT, 4) + ":" +
+                            hex(r.sp, 4) + ", expected " + hex(s.ss, 4) + ":" +
                             hex(expected_sp, 4) + " (an IRET)");
         return;
     }
@@ -149,6 +155,30 @@ void return_from_critical_error(Machine& m, Registers& r) {
     } else {
         resume(r, answer);
     }
+}
+
+// The int 24h routine may leave DOS by returning straight to the program:
+// it drops DOS's return, pops the caller's registers and returns through
+// the caller's int 21h frame, with the carry set, as a call that failed.
+// DOS then stays in its critical-error state until the program's next call
+// above 0Ch, which is all it takes to put it right.
+void check_return_to_program(Machine& m, uc_engine* uc) {
+    const Registers r = read_registers(uc);
+    const Registers s = m.suspended;
+    m.guest_call = Machine::GuestCall::none;
+    m.resume = nullptr;
+    m.critical_answers.push_back(UNWOUND);
+    const std::string call = "the int 24h routine returned straight to the program at " + where(r);
+    if ((s.ax >> 8) == 0x4C)
+        machine_fail(m, call + " from its exit (4Ch), after which it has nothing to run");
+    else if (r.ss != s.ss || r.sp != s.sp)
+        machine_fail(m, call + " with SS:SP " + hex(r.ss, 4) + ":" + hex(r.sp, 4) + ", expected " +
+                            hex(s.ss, 4) + ":" + hex(s.sp, 4) + " (DOS's frame unwound)");
+    else if (r.bx != s.bx || r.cx != s.cx || r.dx != s.dx || r.si != s.si || r.di != s.di ||
+             r.bp != s.bp || r.ds != s.ds || r.es != s.es)
+        machine_fail(m, call + " without the registers BX to ES of the call");
+    else if ((r.flags & CARRY) == 0)
+        machine_fail(m, call + " with the carry clear: the program takes the failed call for done");
 }
 
 void on_trap(Machine& m, Registers& r, uint32_t intno) {
@@ -207,12 +237,13 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* data) {
         switch (intno) {
         case 0x10: bios_video(m, r); break;
         case 0x16: bios_keyboard(m, r); break;
+        case 0x20: dos_terminate(m, r); break;
         case 0x21: dos_service(m, r); break;
         default: {
             Registers at = r;
             at.ip = static_cast<uint16_t>(at.ip - 2);
             machine_fail(m, "int " + hex(intno, 2) + "h at " + where(at) +
-                                ": the program may use int 10h, 16h and 21h only");
+                                ": the program may use int 10h, 16h, 20h and 21h only");
         }
         }
     }
@@ -224,14 +255,19 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* data) {
     write_registers(uc, r);
 }
 
-void on_block(uc_engine* uc, uint64_t, uint32_t, void* data) {
+void on_block(uc_engine* uc, uint64_t address, uint32_t, void* data) {
     Machine& m = *static_cast<Machine*>(data);
     if (++m.blocks > BLOCK_BUDGET && !m.ended) {
         machine_fail(m, "the program ran " + std::to_string(BLOCK_BUDGET) +
                             " blocks without ending (a hang), now at " +
                             where(registers_in_hook(m, uc)));
         uc_emu_stop(uc);
+        return;
     }
+    if (m.guest_call == Machine::GuestCall::critical_error && address == m.critical_return)
+        check_return_to_program(m, uc);
+    timer_on_block(m, uc);
+    if (m.ended) uc_emu_stop(uc);
 }
 
 bool on_bad_access(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t,
@@ -320,9 +356,15 @@ bool load_exe(Machine& m, const std::vector<uint8_t>& image) {
     const uint16_t last_page = word_at(image, 2), pages = word_at(image, 4);
     const uint16_t relocations = word_at(image, 6), header_paras = word_at(image, 8);
     const uint16_t min_alloc = word_at(image, 0x0A), max_alloc = word_at(image, 0x0C);
-    const uint32_t file_bytes = pages * 512u - (last_page ? 512u - last_page : 0);
+    // DOS 2.x loads whole pages and reads what the file holds of them; 3.x
+    // takes the last page's count.
+    const bool whole_pages = m.config.dos != DosVersion::v3_30;
+    const uint32_t file_bytes = pages * 512u - (last_page && !whole_pages ? 512u - last_page : 0);
     const uint32_t header_bytes = header_paras * 16u;
-    if (file_bytes > image.size() || header_bytes > file_bytes) {
+    const uint32_t read_bytes =
+        whole_pages ? std::min<uint32_t>(file_bytes, static_cast<uint32_t>(image.size()))
+                    : file_bytes;
+    if (read_bytes > image.size() || header_bytes > read_bytes) {
         machine_fail(m, "the .EXE header gives " + std::to_string(file_bytes) +
                             " bytes with a header of " + std::to_string(header_bytes) +
                             ", the file has " + std::to_string(image.size()));
@@ -341,7 +383,7 @@ bool load_exe(Machine& m, const std::vector<uint8_t>& image) {
     const uint32_t given = std::min<uint32_t>(available, load_paras + max_alloc);
     m.top_segment = static_cast<uint16_t>(PSP_SEGMENT + 0x10 + given);
     const uint16_t load = PSP_SEGMENT + 0x10;
-    std::memcpy(&m.memory[linear(load, 0)], &image[header_bytes], load_bytes);
+    std::memcpy(&m.memory[linear(load, 0)], &image[header_bytes], read_bytes - header_bytes);
     const uint16_t table = word_at(image, 0x18);
     for (uint32_t i = 0; i < relocations; ++i) {
         const size_t at = table + 4u * i;
@@ -470,6 +512,16 @@ void write_registers(uc_engine* uc, const Registers& r) {
         }
 }
 
+// A hash of the seed and the address, so that no two runs of different
+// seeds and no two neighbouring bytes agree by design.
+uint8_t fill_byte(uint32_t seed, uint32_t address) {
+    uint32_t x = address * 0x9E3779B1u ^ seed * 0x85EBCA77u;
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    return static_cast<uint8_t>(x >> 24);
+}
+
 uint32_t clock_ticks(const Machine& m) {
     constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
     return static_cast<uint32_t>((m.start_tick + (m.blocks + m.disk_blocks) / BLOCKS_PER_TICK) %
@@ -478,10 +530,11 @@ uint32_t clock_ticks(const Machine& m) {
 
 void call_break_routine(Machine& m, Registers& r) {
     m.suspended = r;
-    const uint16_t sp = static_cast<uint16_t>(r.sp - 6);
-    poke16(m, linear(r.ss, sp), BREAK_RETURN);
-    poke16(m, linear(r.ss, static_cast<uint16_t>(sp + 2)), DOS_SEGMENT);
-    poke16(m, linear(r.ss, static_cast<uint16_t>(sp + 4)), static_cast<uint16_t>(r.flags));
+    const uint16_t flags = static_cast<uint16_t>(r.flags);
+    const uint16_t frame[] = {BREAK_RETURN, DOS_SEGMENT, flags, r.ip, r.cs, flags};
+    const uint16_t sp = static_cast<uint16_t>(r.sp - BREAK_FRAME_BYTES);
+    for (size_t i = 0; i < std::size(frame); ++i)
+        poke16(m, linear(r.ss, static_cast<uint16_t>(sp + 2 * i)), frame[i]);
     r.sp = sp;
     r.ip = peek16(m, 0x23 * 4);
     r.cs = peek16(m, 0x23 * 4 + 2);
@@ -492,9 +545,9 @@ void call_critical_error(Machine& m, Registers& r, uint8_t ah, uint8_t drive, ui
                          CriticalResume resume) {
     ++m.critical_errors;
     m.suspended = r;
+    m.critical_return = linear(r.cs, r.ip);
     m.resume = std::move(resume);
-    uc_mem_protect(m.uc, linear(DOS_STACK_SEGMENT, 0), PAGE, UC_PROT_ALL);
-    const uint16_t sp = DOS_STACK_TOP - CRITICAL_FRAME_BYTES;
+    const uint16_t sp = static_cast<uint16_t>(r.sp - CRITICAL_FRAME_BYTES);
     const uint16_t frame[] = {CRITICAL_RETURN,
                               DOS_SEGMENT,
                               static_cast<uint16_t>(r.flags),
@@ -511,8 +564,7 @@ void call_critical_error(Machine& m, Registers& r, uint8_t ah, uint8_t drive, ui
                               r.cs,
                               static_cast<uint16_t>(r.flags)};
     for (size_t i = 0; i < std::size(frame); ++i)
-        poke16(m, linear(DOS_STACK_SEGMENT, static_cast<uint16_t>(sp + 2 * i)), frame[i]);
-    r.ss = DOS_STACK_SEGMENT;
+        poke16(m, linear(r.ss, static_cast<uint16_t>(sp + 2 * i)), frame[i]);
     r.sp = sp;
     r.ax = static_cast<uint16_t>(ah << 8 | drive);
     r.di = error;
@@ -527,6 +579,8 @@ void call_critical_error(Machine& m, Registers& r, uint8_t ah, uint8_t drive, ui
 void machine_init(Machine& m, const MachineConfig& config) {
     m.config = config;
     m.memory.assign(MEMORY_BYTES, 0);
+    for (uint32_t a = linear(PSP_SEGMENT, 0); a < linear(config.memory_top, 0); ++a)
+        m.memory[a] = fill_byte(config.memory_seed, a);
     m.top_segment = config.memory_top;
     uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc);
     setup_dos_segment(m);
@@ -540,6 +594,7 @@ void machine_init(Machine& m, const MachineConfig& config) {
     add_hooks(m);
     if (config.processor == Processor::i8088) watch_processor(m);
     m.handles.assign(5, OpenFile{});
+    redirect_standard_handles(m);
     m.video_mode = config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
     video_reset_mode(m, m.video_mode);
     // 09:00:00.00
@@ -585,4 +640,5 @@ void machine_run(Machine& m) {
         machine_fail(m, std::string("the processor stopped (") + uc_strerror(e) + ") at " +
                             where(read_registers(m.uc)));
     }
+    check_stack_room(m);
 }

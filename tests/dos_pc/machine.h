@@ -5,30 +5,46 @@
 // scripted keyboard.
 //
 // - Memory: the interrupt vectors at 0, DOS's segment (its default int
-//   23h/24h handlers, the trap stubs, a device header) at DOS_SEGMENT, DOS's
-//   stack at DOS_STACK_SEGMENT, the program from PSP_SEGMENT up to the top
-//   segment of its memory, the text page at B800h (B000h in mode 7). Only
-//   the program's block is writable by the guest; DOS's stack is writable
-//   while the program's int 24h routine runs on it. Any other guest write
-//   stops the run with its address (the pages are mapped read-only, so the
-//   check costs nothing); the host's DOS and BIOS write as they please.
+//   23h/24h handlers, the trap stubs, a device header) at DOS_SEGMENT, the
+//   program from PSP_SEGMENT up to the top segment of its memory, the text
+//   page at B800h (B000h in mode 7). Only the program's block is writable by
+//   the guest. Any other guest write stops the run with its address (the
+//   pages are mapped read-only, so the check costs nothing); the host's DOS
+//   and BIOS write as they please. Before the program is loaded its block
+//   holds a pattern made from a seed, as memory that DOS never cleared: the
+//   loader writes only the PSP and the image, not the BSS or the stack.
 // - Interrupts: every "int n" reaches the host hook. 10h and 16h are the
-//   BIOS, 21h is DOS (2.10 or 3.30); any other, and any processor
-//   exception, stops the run with its CS:IP. An x87 instruction traps (CR0.EM
+//   BIOS, 20h and 21h are DOS (1.10, 2.10 or 3.30); any other, and any
+//   processor exception, stops the run with its CS:IP. An x87 instruction traps (CR0.EM
 //   is set by a start-up stub in the guest, since only the guest's own "mov
 //   cr0" reaches unicorn's translation) unless the machine has a
 //   coprocessor.
 // - DOS calling the program (int 23h on Ctrl-C, int 24h on a critical
-//   error): the hook cannot run guest code itself, so it pushes the frame
-//   DOS would push, points CS:IP at the program's vector and returns; the
-//   routine's IRET lands on a trap stub in DOS's segment ("int F0h"/"int
-//   F1h"), where the host checks the stack and resumes the DOS call.
+//   error), on the caller's stack as MS-DOS does: the hook cannot run guest
+//   code itself, so it pushes the frame DOS would push, points CS:IP at the
+//   program's vector and returns; the routine's IRET lands on a trap stub in
+//   DOS's segment ("int F0h"/"int F1h"), where the host checks the stack and
+//   resumes the DOS call. An int 24h routine may instead return straight to
+//   the program, unwinding DOS's frame: the call then fails as the routine
+//   left it, which the machine checks where the program goes on.
+// - Ctrl-C: DOS looks for one in the keyboard buffer at the console
+//   functions 01h-0Ch but 06h and 07h, and with BREAK ON at every other
+//   function too; it echoes "^C" and calls int 23h.
 // - Clock: 18.2 ticks a second, one tick per BLOCKS_PER_TICK translated
 //   blocks executed (a block hook), and disk transfers cost blocks too, so
-//   every figure is reproducible.
+//   every figure is reproducible. At every tick the timer's interrupt (IRQ
+//   0) comes as soon as the program's interrupt flag is set, wherever it
+//   runs, and its handlers (the BIOS's and those of resident programs) use
+//   timer_depth bytes of the stack below SS:SP: the machine writes there
+//   what they would push. The lowest SP of the program's stack is watched
+//   at every block; it must stay timer_depth above the stack's bottom.
+// - Standard input and output may be files (COMMAND.COM's "<" and ">"):
+//   the console functions, 3Fh and 40h then read and write them, and IOCTL
+//   4400h tells them from the console.
 // - Keys: a script of events, each with a trigger (the program waits for a
 //   key while the screen shows a text, a number of writes to the test file,
-//   or a text on the screen) and the keys it puts in the BIOS buffer.
+//   a text on the screen, or a number of DOS calls after the event before)
+//   and the keys it puts in the BIOS buffer.
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -44,13 +60,12 @@
 #include "cpu_watch.h"
 #include "drive.h"
 
-enum class DosVersion { v2_10, v3_30 };
+enum class DosVersion { v1_10, v2_10, v3_30 };
 // Where a .COM's stack starts: MS-DOS puts it at the end of the memory it
 // gives when that is below 64 KB, DOSBox at FFFEh whatever the memory.
 enum class StackMode { ms_dos, dosbox };
 
 inline constexpr uint16_t DOS_SEGMENT = 0x0060;
-inline constexpr uint16_t DOS_STACK_SEGMENT = 0x0100;
 inline constexpr uint16_t PSP_SEGMENT = 0x0800;
 inline constexpr uint16_t FULL_MEMORY_TOP = 0xA000; // 640 KB
 // The CPU tests then take about half a minute of the emulated clock, which
@@ -77,7 +92,25 @@ struct MachineConfig {
     // An 8088 checks every instruction and counts its clocks (cpu_watch.h);
     // a 386 runs whatever unicorn runs.
     Processor processor = Processor::i8088;
+    // What the timer's interrupt pushes on the stack; 0: no timer.
+    uint16_t timer_depth = 256;
+    // The memory's content before the program is loaded (fill_byte).
+    uint32_t memory_seed = 1987;
+    // The offset of the stack's bottom in the program's stack segment, where
+    // it is known (the ELF's __stack_bottom); 0: unknown, not checked.
+    uint16_t stack_bottom = 0;
+    // "< KEYS.TXT": handle 0 is that file on drive C, holding input_text.
+    bool input_redirected = false;
+    std::string input_text;
+    // "> OUT.TXT": handle 1 is that file on drive C, created empty.
+    bool output_redirected = false;
 };
+
+inline constexpr const char* INPUT_FILE = "KEYS.TXT";
+inline constexpr const char* OUTPUT_FILE = "OUT.TXT";
+
+// The byte at a linear address before the program is loaded.
+uint8_t fill_byte(uint32_t seed, uint32_t address);
 
 // BIOS key codes: scan code in the high byte, character in the low one.
 inline constexpr uint16_t KEY_ENTER = 0x1C0D;
@@ -87,8 +120,10 @@ std::vector<uint16_t> keys_of(const std::string& text);
 
 enum class Trigger {
     waiting_with_text, // the program waits for a key and the screen shows text
-    shows_text,        // the screen shows text at a keyboard or disk call
+    shows_text,        // the screen shows text at a keyboard, disk or DOS call
     test_file_writes,  // count writes to the test file have been made
+    dos_calls,         // count int 21h calls have been made since the event before:
+                       // the keys come at the entry of the next one
 };
 
 struct KeyEvent {
@@ -110,13 +145,17 @@ inline constexpr uint32_t ZERO = 0x0040;
 
 struct OpenFile {
     bool open = true;
-    std::string name; // empty: the console
+    std::string name; // empty: the console (or AUX and PRN, handles 3 and 4)
     uint32_t position = 0;
+    char drive = 'C';
+    bool written = false;
 };
 
 // A DOS call suspended while the program's int 24h routine runs: what it
 // does with the answer (0 ignore, 1 retry, 3 fail) to the caller's registers.
 using CriticalResume = std::function<void(Registers& caller, uint8_t answer)>;
+// The answer recorded when the routine returned straight to the program.
+inline constexpr uint8_t UNWOUND = 0xFF;
 
 struct Machine {
     MachineConfig config;
@@ -145,20 +184,29 @@ struct Machine {
     bool verify = false;
     bool break_checking = false;
     std::vector<OpenFile> handles; // index = handle
+    Drive drive_a = empty_floppy_drive(), drive_b = empty_floppy_drive();
     Drive drive_c;
     std::string console_out, error_out; // what handles 1 and 2 wrote
     bool test_file_seen = false;
     uint32_t test_file_writes = 0;
     std::map<uint8_t, uint32_t> dos_calls;
+    uint64_t dos_call_count = 0;
+    uint64_t dos_calls_at_last_event = 0;
 
     // The clock.
     uint64_t blocks = 0;
     uint64_t disk_blocks = 0;
     uint32_t start_tick = 0;
 
+    // The timer's interrupt.
+    uint64_t next_tick_blocks = BLOCKS_PER_TICK;
+    bool timer_pending = false;
+    uint32_t timer_interrupts = 0;
+
     // DOS calling the program.
     enum class GuestCall { none, break_routine, critical_error } guest_call = GuestCall::none;
     Registers suspended{};
+    uint32_t critical_return = 0; // linear: where the program goes on after the call
     CriticalResume resume;
     uint32_t critical_errors = 0, retries = 0;
     std::vector<uint8_t> critical_answers;
@@ -171,6 +219,9 @@ struct Machine {
     int exit_code = -1;
     std::vector<std::string> failures;
     uint16_t min_sp_at_calls = 0xFFFF;
+    // The lowest SP of the program's stack segment at any block, and where.
+    uint16_t lowest_sp = 0xFFFF;
+    Registers lowest_sp_at{};
 };
 
 // A machine with its memory, BIOS and DOS set up, no program yet.
@@ -199,15 +250,24 @@ std::string peek_asciiz(const Machine& m, uint16_t segment, uint16_t offset);
 // The clock's ticks since midnight.
 uint32_t clock_ticks(const Machine& m);
 
-// DOS calling the program: int 23h on the program's stack, int 24h on DOS's.
+// DOS calling the program, on the caller's stack.
 void call_break_routine(Machine& m, Registers& r);
 void call_critical_error(Machine& m, Registers& r, uint8_t ah, uint8_t drive, uint8_t error,
                          CriticalResume resume);
+
+// The timer's interrupt and the watch on the stack (timer.cpp), at every
+// block the program runs; the check of the stack's room at the end.
+void timer_on_block(Machine& m, uc_engine* uc);
+void check_stack_room(Machine& m);
 
 // The services (bios_services.cpp, dos_services.cpp).
 void bios_video(Machine& m, Registers& r);
 void bios_keyboard(Machine& m, Registers& r);
 void dos_service(Machine& m, Registers& r);
+// int 20h: the end of a program, DOS 1.x's way.
+void dos_terminate(Machine& m, Registers& r);
+// Handles 0 and 1 on the files of the configuration's redirection.
+void redirect_standard_handles(Machine& m);
 void video_tty_out(Machine& m, uint8_t ch);
 void video_reset_mode(Machine& m, uint8_t mode);
 // The text page as the display shows it.

@@ -400,4 +400,26 @@ uint16_t corpus_format_double(uint64_t bits, uint16_t precision) {
     return digest_of_format("%.*f|%6.1f", static_cast<int>(precision % 12), value, value);
 }
 
+// Flags kept as bytes, made from single bits: byte shifts and inversions.
+struct Flags {
+    bool a, b, c;
+};
+Flags corpus_flags_out;
+uint16_t corpus_byte_shifts(uint16_t a, uint16_t b) {
+    corpus_flags_out.a = (a & 0x80) == 0;
+    corpus_flags_out.b = (b & 0x81) == 0x81;
+    corpus_flags_out.c = static_cast<int8_t>(b) >> 2 == -3;
+    return static_cast<uint16_t>(corpus_flags_out.a + 2 * corpus_flags_out.b +
+                                 4 * corpus_flags_out.c);
+}
+
+[[gnu::noinline]] static uint16_t either_flag() {
+    return corpus_flags_out.a || corpus_flags_out.c ? 7 : 9;
+}
+uint16_t corpus_either_flag(uint16_t a) {
+    corpus_flags_out.a = (a & 1) != 0;
+    corpus_flags_out.c = (a & 4) != 0;
+    return either_flag();
+}
+
 } // extern "C"

@@ -61,6 +61,8 @@ uint16_t corpus_wide_store(uint64_t, uint64_t);
 uint16_t corpus_table();
 uint16_t corpus_sieve(uint16_t);
 uint16_t corpus_fill(uint16_t);
+uint16_t corpus_byte_shifts(uint16_t, uint16_t);
+uint16_t corpus_either_flag(uint16_t);
 uint16_t corpus_format_long(uint32_t, uint16_t);
 uint16_t corpus_format_double(uint64_t, uint16_t);
 extern char corpus_text[80];

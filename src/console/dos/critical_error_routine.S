@@ -3,12 +3,26 @@
 // operator "Abort, Retry, Fail?": the program never aborts in the middle of
 // its disk tests, and reports the failure itself.
 //
-// DOS calls it with ds its own, AH bit 3 set when it offers Fail (DOS 3.0
-// and later) and the error code in the low byte of DI. The routine records
-// the code in the program's data and answers in AL: Fail where DOS offers
-// it, so that the call returns with an error; Ignore on DOS 2.x, where DOS
-// then carries on as if the call had worked, and the record is what tells
-// the program that it did not (dos_files.cpp). It calls no DOS function.
+// DOS calls it on the caller's stack, over the caller's registers AX, BX,
+// CX, DX, SI, DI, BP, DS, ES and its int 21h frame, with ds its own, AH bit 3
+// set when it offers Fail (DOS 3.0 and later), AH bits 1-2 the area of the
+// disk (11b the data area) and bit 7 clear for a disk, and the error code in
+// the low byte of DI. The routine records the code in the program's data
+// (dos_files.cpp tells the call failed by it) and answers:
+// - Fail where DOS offers it: the call returns with an error;
+// - on DOS 2.x, which has no Fail, Ignore for the data area: DOS goes on as
+//   if the transfer had worked, which harms nothing but the data;
+// - on DOS 2.x elsewhere (the DOS area, the FAT, a directory, or no disk at
+//   all), where Ignore would let DOS go on from a buffer it never read, it
+//   returns straight to the program instead: it drops DOS's return and the
+//   caller's AX, takes back the caller's BX to ES and returns through the
+//   caller's int 21h frame with the carry set and AX the DOS error code of
+//   the critical error (13h plus the code). The call fails; the program's
+//   next call above 0Ch puts DOS right;
+// - except when the call is 4Ch, where DOS closes the program's files at
+//   its end and there is no program left to return to: Ignore, which lets
+//   the program end with its code.
+// It calls no DOS function.
 
 #include "runtime/data_segment.inc"
 
@@ -27,8 +41,36 @@ dos_critical_error_routine:
     popw %bx
     popw %ds
     testb $0x08, %ah             // Fail offered?
+    jz 1f
     movb $3, %al                 // Fail
-    jnz 1f
-    movb $0, %al                 // Ignore
-1:  iretw
+    iretw
+1:  movb %ah, %al
+    andb $0x86, %al
+    cmpb $0x06, %al              // a disk's data area?
+    je 2f
+    pushw %bp
+    movw %sp, %bp
+    cmpb $0x4C, 9(%bp)           // the caller's AH, above bp and DOS's return
+    popw %bp
+    jne return_to_program
+2:  movb $0, %al                 // Ignore
+    iretw
+return_to_program:
+    movw %di, %ax
+    xorb %ah, %ah
+    addw $0x13, %ax              // the DOS error code of the critical error
+    addw $8, %sp                 // DOS's return and flags, the caller's AX
+    popw %bx
+    popw %cx
+    popw %dx
+    popw %si
+    popw %di
+    popw %bp
+    popw %ds
+    popw %es
+    pushw %bp
+    movw %sp, %bp
+    orb $1, 6(%bp)               // the carry in the caller's flags
+    popw %bp
+    iretw
     .size dos_critical_error_routine, . - dos_critical_error_routine

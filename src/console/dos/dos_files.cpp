@@ -1,3 +1,4 @@
+#include "console/console_io.h"
 #include "console/dos/dos_errors.h"
 #include "console/dos/dos_parts.h"
 #include "console/dos/dos_vectors.h"
@@ -35,10 +36,12 @@ uint16_t error_of(const DosRegs& regs) {
 }
 
 // A disk call that meets a critical error has failed, whatever DOS returns:
-// after a Fail DOS 3.0 and later say only "fail on int 24h", and after an
-// Ignore DOS 2.x pretends that the call worked. It comes back with the
-// carry set and the DOS error code of the critical error (13h for code 0
-// and so on), which names the cause.
+// after a Fail DOS 3.0 and later say only "fail on int 24h", after an
+// Ignore (DOS 2.x, in the data area) DOS pretends that the call worked, and
+// after the routine returned straight to the program (DOS 2.x, elsewhere)
+// the call gives what the routine left. It comes back with the carry set
+// and the DOS error code of the critical error (13h for code 0 and so on),
+// which names the cause.
 DosRegs disk_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     dos_critical_error_seen = 0;
     DosRegs regs = dos_call(ax, bx, cx, dx);
@@ -47,6 +50,14 @@ DosRegs disk_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0
         regs.ax = dos_critical_error(dos_critical_error_code);
     }
     return regs;
+}
+
+// A close or delete that a critical error failed is made once more: the
+// error may have passed, and this call, being above 0Ch, finds DOS put
+// right after a routine that returned straight to the program.
+DosRegs disk_call_again_after_critical_error(uint16_t ax, uint16_t bx, uint16_t dx) {
+    const DosRegs first = disk_call(ax, bx, 0, dx);
+    return dos_critical_error_seen != 0 ? disk_call(ax, bx, 0, dx) : first;
 }
 
 } // namespace
@@ -145,11 +156,18 @@ int DosFiles::write_file(int16_t handle, const void* buffer, int count) {
 }
 
 void DosFiles::close_file(int16_t handle) {
-    record(error_of(disk_call(0x3E00, file_handle(handle))));
+    record(error_of(disk_call_again_after_critical_error(0x3E00, file_handle(handle), 0)));
 }
 
+// The program deletes only its test file. One that a failing disk keeps must
+// not be left behind by a run that goes on to end as if all had gone well:
+// the program ends here, with code 2 as for the disk tests' other failures.
 void DosFiles::delete_file(const char* path) {
-    record(error_of(disk_call(0x4100, 0, 0, offset_of(path))));
+    record(error_of(disk_call_again_after_critical_error(0x4100, 0, offset_of(path))));
+    if (dos_critical_error_seen == 0) return;
+    report_system_error("\n\nKestobern (delete)");
+    error_printf("Unable to delete file \"%s\". Aborting.\n", path);
+    platform().exit(2);
 }
 
 const char* DosFiles::system_error() {

@@ -21,13 +21,42 @@ class DosScreen final : public ScreenPart {
     void write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) override;
 };
 
+// With standard input redirected the keys are the bytes that DOS reads from
+// handle 0. A file's keys are answers, not type-ahead: one counts as
+// waiting only once the program waits for a key (idle), so that the
+// questions do not discard them. The end of the file is the end of the
+// input, as on the terminal: a break, once, after which a read gives
+// Ctrl-C.
 class DosKeyboard final : public KeyboardPart {
   public:
     int read_key() override;
     bool key_waiting() override;
     void idle() override;
     int read_line(char* line, int room) override;
+
+  private:
+    int read_redirected_key();
+    void end_of_input();
+
+    bool waiting_for_key_ = false;
+    bool key_just_read_ = false;
+    bool end_delivered_ = false;
+    bool after_carriage_return_ = false;
 };
+
+// Where standard input and output go, as DOS tells (IOCTL 4400h on handles
+// 0 and 1) at the start.
+struct StandardHandles {
+    bool keys_redirected;   // handle 0 is not the console's input
+    bool keys_from_file;    // and is a file, which has an end
+    bool screen_redirected; // handle 1 is not the console's output
+};
+extern StandardHandles standard_handles;
+void find_standard_handles();
+
+// The text page as plain text on a handle: each row without its trailing
+// blanks, the blank rows at the end left out, CR LF after each.
+void write_screen_text(uint16_t handle);
 
 class DosFiles final : public FilesPart {
   public:

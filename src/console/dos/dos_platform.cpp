@@ -11,5 +11,6 @@ Platform dos_platform{&screen, &keyboard, &files, &system_part};
 
 Platform& start_platform() {
     install_critical_error_routine();
+    find_standard_handles();
     return dos_platform;
 }

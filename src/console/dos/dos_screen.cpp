@@ -1,4 +1,5 @@
 #include "console/dos/dos_parts.h"
+#include "console/video_model.h"
 #include "runtime/interrupts.h"
 
 namespace {
@@ -6,11 +7,54 @@ namespace {
 // Function 06h takes DL = FFh as a request for input, so that one byte goes
 // out through 02h, which writes every byte.
 constexpr uint8_t DIRECT_INPUT_REQUEST = 0xFF;
+constexpr uint8_t PAGE = 0;
+
+void move_cursor(uint16_t row_col) {
+    video_call(ah_al(0x02, 0), ah_al(PAGE, 0), 0, row_col);
+}
+
+uint8_t char_at(uint8_t row, uint8_t col) {
+    move_cursor(ah_al(row, col));
+    return low_byte(video_call(ah_al(0x08, 0), ah_al(PAGE, 0)).ax);
+}
+
+void write_bytes(uint16_t handle, const char* bytes, int count) {
+    dos_call(0x4000, handle, static_cast<uint16_t>(count), offset_of(bytes));
+}
 
 } // namespace
 
+// DOS's console output follows handle 1; when that goes to a file the
+// screen is drawn through the BIOS's teletype, which keeps the same rules.
 void DosScreen::put_char(uint8_t c) {
-    dos_call(ah_al(c == DIRECT_INPUT_REQUEST ? 0x02 : 0x06, 0), 0, 0, c);
+    if (standard_handles.screen_redirected)
+        video_call(ah_al(0x0E, c), ah_al(PAGE, 0));
+    else
+        dos_call(ah_al(c == DIRECT_INPUT_REQUEST ? 0x02 : 0x06, 0), 0, 0, c);
+}
+
+// Read back through the BIOS, a row at a time; a run of blank rows is
+// written only when a row with text follows it.
+void write_screen_text(uint16_t handle) {
+    const uint16_t cursor = video_call(ah_al(0x03, 0), ah_al(PAGE, 0)).dx;
+    static const char LINE_END[] = "\r\n";
+    int blank_rows = 0;
+    for (uint8_t row = 0; row < SCREEN_ROWS; ++row) {
+        char text[SCREEN_COLS];
+        int length = 0;
+        for (uint8_t col = 0; col < SCREEN_COLS; ++col) {
+            text[col] = static_cast<char>(char_at(row, col));
+            if (text[col] != ' ') length = col + 1;
+        }
+        if (length == 0) {
+            ++blank_rows;
+            continue;
+        }
+        for (; blank_rows > 0; --blank_rows) write_bytes(handle, LINE_END, 2);
+        write_bytes(handle, text, length);
+        write_bytes(handle, LINE_END, 2);
+    }
+    move_cursor(cursor);
 }
 
 void DosScreen::set_video_mode(uint8_t mode) {

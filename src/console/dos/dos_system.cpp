@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint8_t BREAK_VECTOR = 0x23;
 constexpr int SIGNAL_INTERRUPT = 2;
-constexpr uint16_t ERROR_HANDLE = 2;
+constexpr uint16_t OUTPUT_HANDLE = 1, ERROR_HANDLE = 2;
 
 BreakHandler break_hook = nullptr;
 
@@ -50,8 +50,12 @@ void DosSystem::set_break_handler(BreakHandler handler) {
     hook_vector(BREAK_VECTOR, &dos_break_routine);
 }
 
+// DOS puts the break and critical-error vectors back itself (dos_vectors.h),
+// so that a Ctrl-C typed now reaches the program's own routine and the code
+// stays. Output to a file gets the final screen as text, as the terminal
+// build writes it when its output is no terminal.
 void DosSystem::exit(int code) {
-    restore_vectors();
+    if (standard_handles.screen_redirected) write_screen_text(OUTPUT_HANDLE);
     dos_call(ah_al(0x4C, static_cast<uint8_t>(code)));
     __builtin_unreachable();
 }
