@@ -54,9 +54,12 @@ done
 recursive_calls=$(body _Z3fibs | grep -c 'call[lw]\? .*<_Z3fibs>' || true)
 [ "$recursive_calls" -eq 2 ] || fail "fib makes $recursive_calls recursive calls, not 2"
 
-# The fill's store: one byte, and only byte stores to memory in its loop.
+# The fill's store: one byte (of a space, or of a byte register that holds
+# one), and only byte stores to memory in its loop.
 fill=$(closure _Z11fill_kernelv)
-grep -Eq 'movb +\$0x20,' <<<"$fill" || fail "fill_kernel has no single-byte store of a space"
+grep -Eq 'movb +\$0x20,|mov +\$0x20,%[abcd]x' <<<"$fill" &&
+    grep -Eq 'movb +\$0x20,|mov +%[abcd]l,.*\(' <<<"$fill" ||
+    fail "fill_kernel has no single-byte store of a space"
 wide=$(grep -E 'mov[wl]? +\$0x20(20)+,' <<<"$fill" || true)
 [ -z "$wide" ] || fail "fill_kernel stores spaces more than a byte at a time: $wide"
 

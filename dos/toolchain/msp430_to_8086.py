@@ -216,6 +216,7 @@ class Instruction:
         self.live_after = set()
         self.as_shift = False  # an RRC after CLRC: a logical shift
         self.dead = False      # a CLRC that such a shift makes needless
+        self.live_registers = None  # the registers read later (liveness)
 
     def reads(self):
         if self.op in JUMP_READS:
@@ -864,10 +865,11 @@ def link_blocks(blocks, label_block, referenced):
 
 
 # ---------------------------------------------------------------- speed
-# Three rewrites of the MSP430 code before it is translated, for the loops
+# Four rewrites of the MSP430 code before it is translated, for the loops
 # that the benchmark times: a loop's test moved to its foot, the 8086's
-# base-plus-index addressing for an address built in a register, and, in a
-# leaf function, the registers given the homes that suit their use.
+# base-plus-index addressing for an address built in a register, in a leaf
+# function the registers given the homes that suit their use, and a loop's
+# constants kept in registers that are free.
 
 INVERSE_JUMP = {"jeq": "jne", "jne": "jeq", "jhs": "jlo", "jlo": "jhs", "jge": "jl", "jl": "jge"}
 ALL_REGISTERS = frozenset(range(4, 16)) | {SP}
@@ -1167,6 +1169,54 @@ def rehome_leaf(group, homes):
                     b.items.insert(k, ("line", line))
 
 
+def hoist_constants(blocks):
+    """A loop of one block (as a rotated loop is) that compares with a word
+    constant beyond a byte, or stores a byte constant, gets the constant in
+    a register that nothing in or after the loop reads: the loop's
+    instructions are shorter, and an 8088 fetches every byte."""
+    for i, b in enumerate(blocks[1:], 1):
+        head = blocks[i - 1]
+        if b not in b.successors or not head.falls_through or b.pinned or \
+                any(b in other.successors for other in blocks if other not in (b, head)):
+            continue
+        body = live_instructions(b)
+        free = [n for n in (15, 14, 13, 11) if free_in(n, body + live_instructions(head))]
+        loads = []
+        for ins in body:
+            src = ins.operands[0] if ins.operands else None
+            if src is None or src.mode != "I" or not re.fullmatch(r"-?\d+", src.expr):
+                continue
+            value = int(src.expr)
+            worth = (ins.byte and ins.op == "mov" and ins.operands[1].mode != "R") or (
+                not ins.byte and ins.op == "cmp" and not -128 <= value <= 127)
+            reg = next((n for n in free if not ins.byte or home_register(n) in BYTE_HALVES),
+                       None)
+            if not worth or reg is None:
+                continue
+            free.remove(reg)
+            loads.append(Instruction("mov", [f"#{value}", f"r{reg}"], ins.line))
+            ins.operands[0] = Operand(f"r{reg}")
+            ins.form = (ins.op + (".b" if ins.byte else "") + " " +
+                        ",".join(o.mode for o in ins.operands)).strip()
+        first = next(k for k, (kind, _) in enumerate(head.items) if kind == "ins") \
+            if head.instructions() else len(head.items)
+        for load in reversed(loads):
+            head.items.insert(first, ("ins", load))
+
+
+def free_in(n, instructions):
+    """Rn is an 8086 register here that none of these instructions uses and
+    that is dead all through them."""
+    if home_register(n) is None:
+        return False
+    for ins in instructions:
+        if ins.live_registers is None or n in ins.live_registers:
+            return False
+        if any(o.reg == n or getattr(o, "index", None) == n for o in ins.operands):
+            return False
+    return True
+
+
 def speed_up(blocks, label_block):
     global active_homes
     for group in functions_of(blocks):
@@ -1176,6 +1226,7 @@ def speed_up(blocks, label_block):
         active_homes = homes or HOMES
         for b in group:
             fold_addresses(b)
+        hoist_constants(group)
     active_homes = HOMES
 
 
@@ -1295,6 +1346,8 @@ def translate_file(text, path, result_words=None):
     """The 8086 assembly of one file, and the forms it used. result_words
     gives each function's result in words (0 for none); a function not in it
     is taken to return all four."""
+    global rotation_count
+    rotation_count = 0
     statements = parse(text, path)
     blocks, label_block = build_blocks(statements)
     rotate_loops(blocks, label_block)

@@ -29,6 +29,14 @@ class Eightyeightyeight : public ::testing::Test {
         machine_run(m);
     }
     std::string failure() const { return m.failures.empty() ? "" : m.failures.front(); }
+    // The next program on a new machine. The old one is destroyed and the
+    // new one made in its place: GCC 12 warns of uninitialised strings in
+    // an assignment from a temporary Machine.
+    void renew() {
+        machine_free(m);
+        m.~Machine();
+        new (&m) Machine();
+    }
     uint64_t clocks(const char* routine, PcModel model) const {
         const RoutineClocks* r = routine_clocks(m, routine);
         return r ? r->clocks[static_cast<int>(model)] : 0;
@@ -74,8 +82,7 @@ TEST_F(Eightyeightyeight, StopsAtWhatAnEightySixDoesNotRunAsALaterProcessorDoes)
         run(then_exit(c.code));
         EXPECT_NE(failure().find(c.message), std::string::npos) << failure();
         EXPECT_NE(m.exit_code, 0) << "the program's exit was not reached";
-        machine_free(m);
-        m = Machine{};
+        renew();
     }
 }
 
@@ -92,8 +99,7 @@ TEST_F(Eightyeightyeight, RunsTheBordersThatAnEightySixSharesWithItsSuccessors) 
         run(then_exit(code));
         EXPECT_EQ(failure(), "") << "program of " << code.size() << " bytes";
         EXPECT_EQ(m.exit_code, 0);
-        machine_free(m);
-        m = Machine{};
+        renew();
     }
 }
 
@@ -218,8 +224,7 @@ TEST_F(Eightyeightyeight, TheHookLeavesTheBlockClockAsItWas) {
     c.processor = Processor::i386;
     run(program, c);
     const uint64_t blocks_386 = m.blocks;
-    machine_free(m);
-    m = Machine{};
+    renew();
     run(program);
     ASSERT_EQ(failure(), "");
     EXPECT_GT(m.cpu.executed, 2000u * 0x100);

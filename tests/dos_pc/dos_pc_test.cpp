@@ -1193,7 +1193,14 @@ class LowMemory : public DosPc, public ::testing::WithParamInterface<StackMode> 
 TEST_P(LowMemory, TheDiskTestsEndWithNoMemoryForTheBuffer) {
     MachineConfig c;
     c.stack_mode = GetParam();
-    c.memory_top = PSP_SEGMENT + 0xC00; // 48 KB
+    // What the .EXE's header asks for (the PSP, the image, its BSS and
+    // stack), and 4 KB to 8 KB more, to a 4 KB page.
+    const std::vector<uint8_t> exe = file_bytes(executable_path());
+    ASSERT_GE(exe.size(), 12u);
+    const auto word = [&](size_t at) { return static_cast<uint32_t>(exe[at] | exe[at + 1] << 8); };
+    const uint32_t image = word(4) * 512 - word(8) * 16;
+    const uint32_t needed = 0x100 + image + word(10) * 16;
+    c.memory_top = static_cast<uint16_t>(PSP_SEGMENT + (needed + 0x1FFF) / 0x1000 * 0x100);
     start(c);
     m.script = to_drive_question();
     m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));

@@ -93,10 +93,13 @@ struct CriticalCase {
     uint8_t answer;
 };
 
-// Fail where DOS offers it (AH bit 3), else Ignore; the code is DI's low byte.
+// Fail where DOS offers it (AH bit 3), else Ignore for the data area (AH
+// bits 1-2); the code is DI's low byte. Elsewhere on DOS 2.x the routine
+// returns straight to the program, which the PC of the tests checks with
+// DOS's frames (tests/dos_pc).
 const CriticalCase CRITICAL_CASES[] = {
     {"fail_offered", 0x3800, 0x1202, 3},
-    {"fail_not_offered", 0x3000, 0x0100, 0},
+    {"ignore_in_the_data_area", 0x3600, 0x0100, 0},
     {"fail_offered_other_bits", 0xFF55, 0xFF0C, 3},
 };
 
@@ -132,6 +135,7 @@ struct StartUp {
 
     StartUp() {
         handle_interrupt(s, 0x21, [this](Registers& r) {
+            if (r.ax >> 8 == 0x30) r.ax = 0x1E03; // DOS 3.30
             if (r.ax >> 8 == 0x40 && r.bx == 2)
                 for (uint16_t i = 0; i < r.cx; ++i)
                     error_text += static_cast<char>(read_word(s, static_cast<uint16_t>(r.dx + i)));

@@ -102,3 +102,29 @@ form_fill_index:
 	add	#18, r1
 	ret
 	.size	form_fill_index, .-form_fill_index
+
+; uint16_t form_store_index(uint16_t a, uint16_t b): an 8-byte frame buffer
+; cleared, 7 stored in byte b % 8 through an address made of SP and the
+; index (base plus index on the 8086, outside a loop), and the buffer added
+; up as four words: 7, or 700h when b is odd.
+	.section	.text.form_store_index,"ax",@progbits
+	.globl	form_store_index
+	.p2align	1
+	.type	form_store_index,@function
+form_store_index:
+	sub	#8, r1
+	clr	0(r1)
+	clr	2(r1)
+	clr	4(r1)
+	clr	6(r1)
+	and	#7, r13
+	mov	r1, r11
+	add	r13, r11
+	mov.b	#7, 0(r11)
+	mov	0(r1), r12
+	add	2(r1), r12
+	add	4(r1), r12
+	add	6(r1), r12
+	add	#8, r1
+	ret
+	.size	form_store_index, .-form_store_index

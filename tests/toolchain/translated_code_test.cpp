@@ -249,6 +249,11 @@ const std::vector<Case>& cases() {
         {"corpus_table", {}, 1, [](const Args&) { return corpus_table(); }},
         {"corpus_sieve", {1}, 1, [](const Args& a) { return corpus_sieve(u16(a[0])); }},
         {"corpus_fill", {1}, 1, [](const Args& a) { return corpus_fill(u16(a[0])); }},
+        {"corpus_byte_shifts",
+         {1, 1},
+         1,
+         [](const Args& a) { return corpus_byte_shifts(u16(a[0]), u16(a[1])); }},
+        {"corpus_either_flag", {1}, 1, [](const Args& a) { return corpus_either_flag(u16(a[0])); }},
         {"corpus_format_long",
          {2, 1},
          1,
@@ -263,6 +268,7 @@ const std::vector<Case>& cases() {
          [](const Args& a) { return bit_frame(u16(a[0]), u16(a[1])); }},
         {"form_compare_global", {1}, 1, [](const Args& a) { return compare_global(u16(a[0])); }},
         {"form_carry", {1, 1}, 1, [](const Args& a) { return carry(u16(a[0]), u16(a[1])); }},
+        {"form_store_index", {1, 1}, 1, [](const Args& a) { return (a[1] & 1) ? 0x700u : 7u; }},
         {"form_fill_index", {1}, 1, [](const Args& a) { return a[0]; }, 17},
     };
     return table;

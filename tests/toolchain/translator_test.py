@@ -127,6 +127,15 @@ class Rewrites(unittest.TestCase):
         self.assertLess(loads, next(k for k, line in enumerate(lines)
                                     if line.startswith(".Lrotated")))
 
+    def test_a_loops_constants_wait_in_free_registers(self):
+        body = self.LOOP.replace("#100, r12", "#1000, r12")
+        lines = translate(body, result_words=0)
+        loop = lines[next(k for k, line in enumerate(lines) if line.startswith(".Lrotated")):]
+        loop = loop[:next(k for k, line in enumerate(loop) if line.startswith("jne"))]
+        self.assertFalse([line for line in loop if "$" in line], loop)
+        head = lines[:lines.index(".Lrotated_1:")]
+        self.assertTrue({"movw $1000, %cx", "movw $32, %dx"} <= set(head), head)
+
     def test_an_address_still_read_later_is_kept(self):
         body = ("\tmov r1, r14\n\tadd r13, r14\n\tmov.b #7, 2(r14)\n\tmov r14, r12\n\tret")
         self.assertIn("addw %si, %cx", translate(body))
