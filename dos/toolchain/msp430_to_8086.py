@@ -1108,21 +1108,41 @@ def choose_leaf_homes(group):
             if a != SP:
                 uses.setdefault(a, []).append(("pair base", weight))
             uses.setdefault(y, []).append(("index", weight))
+    # The registers it does not use but whose homes are 8086 registers
+    # take part too, at no cost in any home: their values wait wherever
+    # they are put and go back at the return, and their registers are free
+    # for the others.
+    for n, home in HOMES.items():
+        if n not in uses and home.startswith("%"):
+            uses[n] = []
     registers = sorted(uses)
-    if len(registers) > 7:
-        return None
-    homes = [HOMES[r] for r in registers]
-    import itertools
-    best, best_cost = None, None
-    for perm in itertools.permutations(homes):
-        cost = sum(home_cost(uses[r], h) for r, h in zip(registers, perm))
-        if best_cost is None or cost < best_cost:
-            best, best_cost = perm, cost
-    if list(best) == homes:
+    best = cheapest_assignment(registers, [HOMES[r] for r in registers], uses)
+    if best == [HOMES[r] for r in registers]:
         return None
     chosen = dict(HOMES)
     chosen.update(zip(registers, best))
     return chosen
+
+
+def cheapest_assignment(registers, homes, uses):
+    """The homes, one to each register, of least cost in all (a moved
+    register costs a little too, so that of equal costs the fewest moves
+    win): the best over subsets of homes, register by register."""
+    def cost(r, h):
+        return 10 * home_cost(uses[r], h) + (0 if HOMES[r] == h else 1)
+    best = {0: (0, [])}
+    for r in registers:
+        step = {}
+        for taken, (total, chosen) in best.items():
+            for k, h in enumerate(homes):
+                if taken & 1 << k:
+                    continue
+                key = taken | 1 << k
+                candidate = (total + cost(r, h), chosen + [h])
+                if key not in step or candidate[0] < step[key][0]:
+                    step[key] = candidate
+        best = step
+    return min(best.values())[1]
 
 
 def exchange(a, b):
