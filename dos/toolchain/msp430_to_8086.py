@@ -537,6 +537,12 @@ def translate_alu(e, ins, op=None, src=None, dst=None):
         # INC and DEC leave the carry alone, which no one reads here.
         step = "inc" if (op == "add") == (s.text == "$1") else "dec"
         e.emit(f"{step}w {d.text}")
+    elif op in ("add", "sub") and s.text in ("$2", "$-2") and d.kind == "reg" and \
+            not ins.live_after:
+        # Two of them are a byte shorter than adding 2, where no flag is read.
+        step = "inc" if (op == "add") == (s.text == "$2") else "dec"
+        e.emit(f"{step}w {d.text}")
+        e.emit(f"{step}w {d.text}")
     else:
         e.emit(f"{ALU[op]}w {s.text}, {d.text}")
     finish_autoincrement(e, ins, src)
