@@ -1135,7 +1135,11 @@ def cheapest_assignment(registers, homes, uses):
     register costs a little too, so that of equal costs the fewest moves
     win): the best over subsets of homes, register by register."""
     def cost(r, h):
-        return 10 * home_cost(uses[r], h) + (0 if HOMES[r] == h else 1)
+        # A register the function keeps for its caller, unused here, ties
+        # up the register it waits in: in one with byte halves it costs a
+        # little, as a loop's constants want those.
+        idle = 2 if not uses[r] and 4 <= r <= 10 and h[1:] in BYTE_HALVES else 0
+        return 10 * home_cost(uses[r], h) + (0 if HOMES[r] == h else 1) + idle
     best = {0: (0, [])}
     for r in registers:
         step = {}
@@ -1206,9 +1210,14 @@ def hoist_constants(blocks):
                 any(b in other.successors for other in blocks if other not in (b, head)):
             continue
         body = live_instructions(b)
-        free = [n for n in (15, 14, 13, 11) if free_in(n, body + live_instructions(head))]
+        # Any register that is dead all through the loop and its head will
+        # do: a callee-saved one too, as a return reads it only after the
+        # function has put it back.
+        free = [n for n in (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4)
+                if free_in(n, body + live_instructions(head))]
         loads = []
-        for ins in body:
+        # Comparisons first: a register saves two bytes there, one in a store.
+        for ins in sorted(body, key=lambda i: i.op != "cmp"):
             src = ins.operands[0] if ins.operands else None
             if src is None or src.mode != "I" or not re.fullmatch(r"-?\d+", src.expr):
                 continue
