@@ -243,11 +243,10 @@ class Instruction:
 class Loc:
     """A translated operand: an 8086 register, memory, or an immediate."""
 
-    def __init__(self, kind, text, reg=None, home=None):
+    def __init__(self, kind, text, reg=None):
         self.kind = kind      # "reg", "mem" or "imm"
         self.text = text      # as a word operand
         self.reg = reg        # the 8086 register, for "reg"
-        self.home = home      # the MSP430 register whose home this is
 
     def byte(self):
         """As a byte operand, or None where the register has no byte half."""
@@ -267,11 +266,11 @@ AX = Loc("reg", "%ax", reg="ax")
 
 def home_loc(n):
     if n == SP:
-        return Loc("reg", "%sp", reg="sp", home=SP)
+        return Loc("reg", "%sp", reg="sp")
     reg = home_register(n)
     if reg:
-        return Loc("reg", "%" + reg, reg=reg, home=n)
-    return Loc("mem", active_homes[n], home=n)
+        return Loc("reg", "%" + reg, reg=reg)
+    return Loc("mem", active_homes[n])
 
 
 class Emitter:
@@ -357,7 +356,9 @@ class Emitter:
         return AX
 
     # The MSP430's status register (C bit 0, Z bit 1, N bit 2, V bit 8) as
-    # the flags stand now, into AX; the flags themselves are kept.
+    # the flags stand now, into AX; the flags themselves are kept. V is there
+    # only where the 8086's overflow stands for the MSP430's, else 0: the
+    # compiler reads the register for a carry or a zero and masks the rest.
     def status_into_ax(self):
         if self.carry is None or not self.sign_zero_valid:
             raise TranslationError("the status register is read with no flags set before")
@@ -1434,7 +1435,7 @@ def read_results(path):
 
 
 def homes_source():
-    lines = ["\t.code16", "\t.section .bss.msp430_homes,\"aw\",@nobits", "\t.p2align 1"]
+    lines = [HEADER, "\t.section .bss.msp430_homes,\"aw\",@nobits", "\t.p2align 1"]
     for n in sorted(HOMES):
         if not home_register(n):
             lines += [f"\t.globl {HOMES[n]}", f"{HOMES[n]}:", "\t.zero 2"]
