@@ -117,9 +117,9 @@ class SystemPart {
     virtual void write_error(const char* bytes, size_t count) = 0;
     virtual ClockReading read_clock() = 0;
     virtual void set_break_checking(bool on) = 0;
-    // Registers the break hook. Delivery is one-shot: when a break arrives,
-    // the platform first switches to ignoring further breaks, then runs the
-    // handler once.
+    // Registers the break hook. Delivery is one-shot (break_latch.h): when a
+    // break arrives, the platform first switches to ignoring further breaks,
+    // then runs the handler once.
     virtual void set_break_handler(BreakHandler handler) = 0;
     // Ends the program with the code: open files are closed, the display is
     // left as it stands.

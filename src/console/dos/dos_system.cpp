@@ -1,3 +1,4 @@
+#include "console/break_latch.h"
 #include "console/dos/dos_parts.h"
 #include "console/dos/dos_vectors.h"
 #include "runtime/interrupts.h"
@@ -11,17 +12,14 @@ extern "C" void dos_break_entry();
 namespace {
 
 constexpr uint8_t BREAK_VECTOR = 0x23;
-constexpr int SIGNAL_INTERRUPT = 2;
 constexpr uint16_t OUTPUT_HANDLE = 1, ERROR_HANDLE = 2;
 
-BreakHandler break_hook = nullptr;
+BreakLatch break_latch;
 
 } // namespace
 
 void dos_deliver_break() {
-    const BreakHandler hook = break_hook;
-    break_hook = nullptr;
-    if (hook != nullptr) hook(SIGNAL_INTERRUPT);
+    break_latch_deliver(break_latch);
 }
 
 void dos_break_entry() {
@@ -46,7 +44,7 @@ void DosSystem::set_break_checking(bool on) {
 }
 
 void DosSystem::set_break_handler(BreakHandler handler) {
-    break_hook = handler;
+    break_latch_set_hook(break_latch, handler);
     hook_vector(BREAK_VECTOR, &dos_break_routine);
 }
 

@@ -31,7 +31,7 @@ void note_screen_shown();
 void set_leave_text(const char* text, size_t length);
 
 // The break hook. A break (SIGINT, a Ctrl-C at the key-status query, the end
-// of input) runs it once; every later break is ignored.
+// of input) runs it once; every later break is ignored (break_latch.h).
 void set_break_hook(BreakHandler hook);
 void deliver_break();
 
