@@ -9,9 +9,8 @@
 
 #include <cstdint>
 
-inline constexpr int32_t SECTOR_SIZE = 512;
-inline constexpr int32_t BUFFER_SECTORS = 63;
-inline constexpr int32_t BUFFER_BYTES = BUFFER_SECTORS * SECTOR_SIZE; // 32,256
+#include "console/disk_buffer.h"
+
 inline constexpr int32_t TEST_FILE_SECTORS = 4000;
 inline constexpr int TEST_FILE_NAME_MAX = 80;
 

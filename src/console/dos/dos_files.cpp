@@ -1,4 +1,5 @@
 #include "console/console_io.h"
+#include "console/disk_buffer.h"
 #include "console/dos/dos_errors.h"
 #include "console/dos/dos_parts.h"
 #include "console/dos/dos_vectors.h"
@@ -58,6 +59,13 @@ DosRegs disk_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0
 DosRegs disk_call_again_after_critical_error(uint16_t ax, uint16_t bx, uint16_t dx) {
     const DosRegs first = disk_call(ax, bx, 0, dx);
     return dos_critical_error_seen != 0 ? disk_call(ax, bx, 0, dx) : first;
+}
+
+// The linker script keeps room in the data segment for the disk buffer, the
+// one block that allocate gives; it takes the buffer's size from here.
+[[gnu::used]] void hand_buffer_size_to_linker() {
+    asm volatile(".globl __disk_buffer_bytes\n\t"
+                 ".set __disk_buffer_bytes, %c0" ::"i"(BUFFER_BYTES));
 }
 
 } // namespace
