@@ -33,7 +33,6 @@ const char* web_error_text(int error);
 // but C, or WEB_BAD_NAME for an empty name, a path or one too long.
 int web_file_name(const char* path, char* name);
 
-// Free bytes as the PC reports them: 512-byte sectors in 16-bit counts of
-// clusters of a power-of-two size, rounded down and held below 2 GB. A
-// negative or not-a-number count is a drive that does not exist.
+// Free bytes as the PC reports them (split_free_space). A negative or
+// not-a-number count is a drive that does not exist.
 DriveSpace web_drive_space(double free_bytes);
