@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/cp437.h"
 #include "console/key_codes.h"
 #include "console/line_input.h"
-#include "console/posix/cp437.h"
 #include "console/posix/terminal_signals.h"
 
 namespace {
