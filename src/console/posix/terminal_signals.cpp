@@ -27,7 +27,6 @@ BreakLatch break_latch;
 
 // Two buffers: the main flow writes the spare one and then switches, so a
 // handler never sees a half-written text.
-constexpr int LEAVE_ROOM = 64;
 char leave_text[2][LEAVE_ROOM];
 size_t leave_length[2];
 std::atomic<int> leave_current{0};
