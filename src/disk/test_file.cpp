@@ -74,8 +74,11 @@ void d_create(const char* name, int32_t sectors) {
     }
 }
 
+// The offset is formed unsigned: a sector whose offset passes the 32-bit
+// signed range wraps round instead of overflowing.
 void pos() {
-    const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(current_sector) << 9);
+    const int32_t offset =
+        static_cast<int32_t>(static_cast<uint32_t>(current_sector) * uint32_t{SECTOR_SIZE});
     if (platform().seek_file(test_file_handle, offset) != offset) {
         report_system_error("\n\nKestobern (pos)");
         error_printf("Error in lseek. (%ld). Aborting.\n", static_cast<long>(offset));
