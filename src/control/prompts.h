@@ -4,7 +4,10 @@
 #include <cstdint>
 
 inline constexpr int SYSTEM_NAME_MAX = 26;
-inline constexpr int32_t required_free_bytes = 2179072;
+inline constexpr int32_t KB_BYTES = 1024;
+// The free space that a disk pass needs, as the introduction states it.
+inline constexpr int32_t REQUIRED_FREE_KB = 2128;
+inline constexpr int32_t required_free_bytes = REQUIRED_FREE_KB * KB_BYTES; // 2,179,072
 
 extern char system_name[SYSTEM_NAME_MAX + 1];
 
