@@ -11,6 +11,10 @@ inline constexpr int32_t required_free_bytes = REQUIRED_FREE_KB * KB_BYTES; // 2
 
 extern char system_name[SYSTEM_NAME_MAX + 1];
 
+// What choose_test_drive returns for a pass without disk tests, and so the
+// mode byte of such a pass; otherwise it returns the drive's letter.
+inline constexpr char CPU_ONLY_MARK = ' ';
+
 void ask_system_name();
 int choose_test_drive();
 int32_t disk_free_bytes(const char* drive);

@@ -2,8 +2,8 @@
 
 // "?:$DEMO$$$.$$$": the test file's path on the chosen drive. Its first
 // character is the mode byte: the pass loop writes there the drive letter
-// of each pass, or CPU_ONLY_MARK for CPU tests only, and the report reads it
-// to choose its layout.
+// of each pass, or CPU_ONLY_MARK (control/prompts.h) for CPU tests only,
+// and the report reads it to choose its layout.
 extern char test_file_path[15];
 
 extern double sequential_index;
