@@ -12,7 +12,9 @@ inline constexpr int WEB_DRIVE_C = 3;
 // Room for a file name in the storage, with its terminator.
 inline constexpr size_t WEB_NAME_ROOM = 64;
 
-// The errors a storage call can give, as the JavaScript side numbers them.
+// The errors a storage call can give. The build writes them out for the
+// worker's JavaScript (CMakeLists.txt), so that they are numbered here
+// alone: one to a line, as "NAME = number,".
 enum WebFileError : int {
     WEB_OK = 0,
     WEB_NOT_FOUND = 1,
