@@ -84,6 +84,10 @@ bool confirm(int choice) {
 
 } // namespace
 
+void reset_prompts() {
+    system_name[0] = '\0';
+}
+
 void ask_system_name() {
     console_text("Please enter the name of this system \n");
     console_printf("%*s(26 characters maximum): ", 12, "");

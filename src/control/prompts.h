@@ -16,5 +16,8 @@ extern char system_name[SYSTEM_NAME_MAX + 1];
 inline constexpr char CPU_ONLY_MARK = ' ';
 
 void ask_system_name();
+// No name yet, as a fresh run starts, for a process that runs the program
+// more than once (the tests).
+void reset_prompts();
 int choose_test_drive();
 int32_t disk_free_bytes(const char* drive);

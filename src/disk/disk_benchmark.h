@@ -13,3 +13,6 @@ extern double random_index;
 // five disk phases, deletes the file and leaves the two indices (0.0 when a
 // termination came).
 void run_disk_benchmark();
+// The mode byte and the indices as a fresh run starts with them, for a
+// process that runs the program more than once (the tests).
+void reset_disk_benchmark();

@@ -140,3 +140,12 @@ int16_t next_random() {
     random_seed = random_seed * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
     return static_cast<int16_t>((random_seed >> 17) & 0x7FFF);
 }
+
+void reset_test_file() {
+    disk_buffer = nullptr;
+    test_file_handle = NO_FILE;
+    test_file_name[0] = '\0';
+    current_sector = 0;
+    file_sectors = 0;
+    random_seed = 0;
+}
