@@ -113,20 +113,16 @@ function pcCodes(event) {
 }
 
 // The classes that show an attribute byte. Colour: bits 0-3 the foreground,
-// 4-6 the background, 7 blink. Monochrome: the adapter's few looks.
+// 4-6 the background, 7 blink. Monochrome: as the terminal edition shows
+// the adapter, reverse video for a light grey background, bright for the
+// intensity bit, and normal video otherwise.
 function colourClasses(attr) {
   const blink = attr & 0x80 ? ' blink' : '';
   return 'f' + (attr & 0x0F) + ' b' + ((attr >> 4) & 0x07) + blink;
 }
 function monochromeClasses(attr) {
-  const fore = attr & 0x07;
-  const back = (attr >> 4) & 0x07;
-  const blink = attr & 0x80 ? ' blink' : '';
-  if (fore === 0 && back === 7) return 'm-reverse' + blink;
-  if (fore === 0 && (back === 0 || back === 7)) return 'm-hidden';
-  if (fore === 0) return 'm-hidden';
-  const look = attr & 0x08 ? 'm-bright' : 'm-normal';
-  return look + (fore === 1 && back === 0 ? ' m-underline' : '') + blink;
+  const look = (attr & 0x70) === 0x70 ? 'm-reverse' : 'm-normal';
+  return attr & 0x08 ? look + ' m-bright' : look;
 }
 const MONOCHROME_MODE = 7;
 
