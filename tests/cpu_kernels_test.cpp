@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cpu/cpu_tests.h"
+#include "cpu/progress_tick.h"
 #include "fake_session.h"
 #include "test_helpers.h"
 

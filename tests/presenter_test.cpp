@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ansi_screen.h"
-#include "console/posix/cp437.h"
+#include "console/cp437.h"
 #include "console/posix/presenter.h"
 #include "console/video_model.h"
 #include "test_helpers.h"

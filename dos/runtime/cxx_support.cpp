@@ -4,16 +4,20 @@
 // program ends through DOS, never by returning.
 #include <cstddef>
 
+#include "dos_services.h"
 #include "heap.h"
 #include "interrupts.h"
 
 namespace {
 constexpr char PURE_VIRTUAL_TEXT[] = "\r\nQuorvalen: pure virtual function called\r\n";
-}
+// An exit code that none of the program's own ways out gives.
+constexpr uint8_t PURE_VIRTUAL_EXIT_CODE = 3;
+} // namespace
 
 extern "C" void __cxa_pure_virtual() {
-    dos_call(0x4000, 2, sizeof PURE_VIRTUAL_TEXT - 1, offset_of(PURE_VIRTUAL_TEXT));
-    dos_call(0x4C03);
+    dos_call(ah_al(DOS_WRITE, 0), ERROR_HANDLE, sizeof PURE_VIRTUAL_TEXT - 1,
+             offset_of(PURE_VIRTUAL_TEXT));
+    dos_call(ah_al(DOS_EXIT, PURE_VIRTUAL_EXIT_CODE));
     __builtin_unreachable();
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "binary64.h"
+
 namespace dosrt {
 namespace {
 
@@ -190,17 +192,18 @@ void round_up(char* digits, int last) {
 
 void put_fixed(Sink& sink, const FieldFormat& field, double value) {
     const uint64_t bits = __builtin_bit_cast(uint64_t, value);
-    const bool negative = (bits >> 63) != 0;
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    const uint64_t fraction_bits = bits & ((uint64_t{1} << 52) - 1);
-    if (biased == 0x7FF) {
+    const bool negative = (bits & SIGN) != 0;
+    const int biased = static_cast<int>(bits >> FRACTION_BITS) & EXPONENT_MASK;
+    const uint64_t fraction_bits = bits & FRACTION;
+    if (biased == EXPONENT_MASK) {
         const char* text =
             fraction_bits != 0 ? (negative ? "-nan" : "nan") : (negative ? "-inf" : "inf");
         put_field(sink, field, text, negative ? 4 : 3);
         return;
     }
-    const uint64_t m = biased == 0 ? fraction_bits : fraction_bits | uint64_t{1} << 52;
-    const int exponent = biased == 0 ? -1074 : biased - 1075;
+    // value = m * 2^exponent; a subnormal's biased exponent counts as 1.
+    const uint64_t m = biased == 0 ? fraction_bits : fraction_bits | HIDDEN_BIT;
+    const int exponent = biased == 0 ? 1 - BIAS - FRACTION_BITS : biased - BIAS - FRACTION_BITS;
     const int precision = field.precision < 0                      ? 6
                           : field.precision > FORMAT_MAX_PRECISION ? FORMAT_MAX_PRECISION
                                                                    : field.precision;

@@ -9,6 +9,7 @@
 // addresses lie in SS, the program's data segment, while DS is the call's.
 // A service may leave the direction flag set; the body clears it again.
 #include "runtime/dos_regs_layout.h"
+#include "runtime/dos_services.h"
 #include "runtime/function.inc"
 #include "toolchain/registers.h"
 
@@ -23,9 +24,9 @@
     .size \name, . - \name
     .endm
 
-    service dos_int10, 0x10
-    service dos_int16, 0x16
-    service dos_int21, 0x21
+    service dos_int10, BIOS_VIDEO
+    service dos_int16, BIOS_KEYBOARD
+    service dos_int21, DOS_SERVICES
 
     local_function call_service
     popw %ax                     // the entry's "int n; ret"

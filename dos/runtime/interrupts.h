@@ -53,7 +53,7 @@ inline uint8_t high_byte(uint16_t reg) {
     return static_cast<uint8_t>(reg >> 8);
 }
 // AH and AL together.
-inline uint16_t ah_al(uint8_t ah, uint8_t al) {
+inline constexpr uint16_t ah_al(uint8_t ah, uint8_t al) {
     return static_cast<uint16_t>(ah << 8 | al);
 }
 // A pointer's offset in its segment: all its addresses are below 64 KB.

@@ -3,7 +3,6 @@
 // program. The build is freestanding, where main is an ordinary function.
 #include <cstdint>
 
-#include "disk/test_file.h"
 #include "heap.h"
 #include "interrupts.h"
 
@@ -23,13 +22,6 @@ constexpr uint32_t PARAGRAPH_BYTES = 16;
 // segment's own end, 10000h, is out of reach, so the heap stops one byte
 // short of it. The linker script keeps room to spare above the disk buffer.
 constexpr uintptr_t HIGHEST_END = 0xFFFF;
-
-// The linker script keeps room in the data segment for the disk buffer; it
-// takes the buffer's size from here, the one place that knows it.
-[[gnu::used]] void hand_layout_to_linker() {
-    asm volatile(".globl __disk_buffer_bytes\n\t"
-                 ".set __disk_buffer_bytes, %c0" ::"i"(BUFFER_BYTES));
-}
 
 // The end of the data segment that the program may use: the segment's
 // 64 KB, or less where the memory that DOS gave ends first.

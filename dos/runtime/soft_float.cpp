@@ -7,16 +7,12 @@
 // remainders long division.
 #include "soft_float.h"
 
+#include "binary64.h"
+
 namespace dosrt::soft {
 
 namespace {
 
-constexpr uint64_t SIGN = uint64_t{1} << 63;
-constexpr int FRACTION_BITS = 52;
-constexpr uint64_t FRACTION = (uint64_t{1} << FRACTION_BITS) - 1;
-constexpr uint64_t HIDDEN_BIT = uint64_t{1} << FRACTION_BITS;
-constexpr int EXPONENT_MASK = 0x7FF;
-constexpr int BIAS = 1023;
 constexpr uint64_t INFINITY_BITS = uint64_t{EXPONENT_MASK} << FRACTION_BITS;
 constexpr uint64_t QUIET = uint64_t{1} << (FRACTION_BITS - 1);
 constexpr uint64_t DEFAULT_NAN = SIGN | INFINITY_BITS | QUIET;

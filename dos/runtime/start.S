@@ -10,6 +10,7 @@
 // not), before any function of DOS 2.0: DOS 1.x gets its message through
 // function 09h and the end through int 20h. Like all of the program this is 8086 code,
 // which every PC from the 8088 on runs, so there is no processor check.
+#include "runtime/dos_services.h"
 #include "toolchain/registers.h"
 
     .code16
@@ -37,8 +38,8 @@ _start:
     movw %bp, R12_HOME           // the argument, in its home
     call dos_runtime_start
     movw R12_HOME, %ax           // the exit code
-    movb $0x4C, %ah
-    int $0x21
+    movb $DOS_EXIT, %ah
+    int $DOS_SERVICES
 
 // The stack does not fit: the command tail in the second half of the PSP,
 // which the program does not read, holds the few words that printing the
@@ -51,19 +52,19 @@ no_memory:
     call check_dos_version
     pushw %cs
     popw %ds
-    movb $0x40, %ah
-    movw $2, %bx
+    movb $DOS_WRITE, %ah
+    movw $ERROR_HANDLE, %bx
     movw $no_memory_text_end - no_memory_text, %cx
     movw $no_memory_text, %dx
-    int $0x21
-    movw $0x4C01, %ax
-    int $0x21
+    int $DOS_SERVICES
+    movw $((DOS_EXIT << 8) | 1), %ax // code 1
+    int $DOS_SERVICES
 
 // Returns on DOS 2.0 and later; ES is the PSP, whose offset 0 holds the
 // int 20h that ends the program on DOS 1.x (CS must be the PSP's there).
 check_dos_version:
-    movb $0x30, %ah
-    int $0x21
+    movb $DOS_VERSION, %ah
+    int $DOS_SERVICES
     cmpb $2, %al
     jb dos_1
     ret
@@ -71,8 +72,8 @@ dos_1:
     pushw %cs
     popw %ds
     movw $dos_1_text, %dx
-    movb $0x09, %ah
-    int $0x21
+    movb $DOS_PRINT_TEXT, %ah
+    int $DOS_SERVICES
     pushw %es
     xorw %ax, %ax
     pushw %ax

@@ -16,6 +16,11 @@ void install_break_handler() {
     platform().set_break_handler(on_break);
 }
 
+void reset_break_handling() {
+    termination_pending.store(0);
+    termination_notice_shown = 0;
+}
+
 int on_break(int) {
     termination_pending.store(1, std::memory_order_relaxed);
     return 0;

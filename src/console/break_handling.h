@@ -12,3 +12,6 @@ extern uint8_t termination_notice_shown;
 void install_break_handler();
 int on_break(int signal_number);
 int check_termination();
+// No termination pending and no notice shown: the state a fresh run starts
+// from, for a process that runs the program more than once (the tests).
+void reset_break_handling();

@@ -24,6 +24,13 @@ void error_bytes_with_crlf(const char* text) {
     if (*start) p.write_error(start, std::strlen(start));
 }
 
+// Formats one line and hands it to the writer of its stream.
+void print_formatted(void (*write)(const char*), const char* format, va_list args) {
+    char line[FORMAT_ROOM];
+    std::vsnprintf(line, sizeof line, format, args);
+    write(line);
+}
+
 } // namespace
 
 void console_char(uint8_t c) {
@@ -36,12 +43,10 @@ void console_text(const char* text) {
 }
 
 void console_printf(const char* format, ...) {
-    char line[FORMAT_ROOM];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    print_formatted(console_text, format, args);
     va_end(args);
-    console_text(line);
 }
 
 void error_text(const char* text) {
@@ -49,12 +54,10 @@ void error_text(const char* text) {
 }
 
 void error_printf(const char* format, ...) {
-    char line[FORMAT_ROOM];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    print_formatted(error_text, format, args);
     va_end(args);
-    error_bytes_with_crlf(line);
 }
 
 void report_system_error(const char* heading) {

@@ -20,6 +20,3 @@ inline constexpr uint8_t LINE_FEED = 0x0A;
 
 // Code page 437 glyphs that the program draws.
 inline constexpr uint8_t FULL_BLOCK = 0xDB;
-
-// The mode byte of a pass without disk tests.
-inline constexpr char CPU_ONLY_MARK = ' ';

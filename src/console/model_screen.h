@@ -1,6 +1,7 @@
 // The screen part of every platform that keeps its screen in memory: the
 // teletype output and the BIOS video operations over a VideoModel. The fake,
-// the terminal platform and the benchmarks' stand-ins all show this model.
+// the terminal and web platforms and the benchmarks' stand-ins all show this
+// model; the DOS platform uses the BIOS itself.
 #pragma once
 
 #include "console/platform.h"

@@ -1,8 +1,8 @@
 // The platform seam: every operating-system and display service that the
 // program uses, in the shape of the PC services it was written against.
 // Nothing outside an implementation of these parts touches the OS, the
-// terminal or the machine; the tests drive the program through a fake, the
-// real program through the terminal platform or the DOS one.
+// terminal, the browser or the machine; the tests drive the program through
+// a fake, the real program through the terminal, DOS or web platform.
 //
 // A platform is put together from four parts, each an interface of its own:
 // the screen (teletype output and the BIOS video services), the keyboard,
@@ -117,9 +117,9 @@ class SystemPart {
     virtual void write_error(const char* bytes, size_t count) = 0;
     virtual ClockReading read_clock() = 0;
     virtual void set_break_checking(bool on) = 0;
-    // Registers the break hook. Delivery is one-shot: when a break arrives,
-    // the platform first switches to ignoring further breaks, then runs the
-    // handler once.
+    // Registers the break hook. Delivery is one-shot (break_latch.h): when a
+    // break arrives, the platform first switches to ignoring further breaks,
+    // then runs the handler once.
     virtual void set_break_handler(BreakHandler handler) = 0;
     // Ends the program with the code: open files are closed, the display is
     // left as it stands.
@@ -187,8 +187,8 @@ struct Platform {
 };
 
 // Sets up the real platform this program is built for (the terminal one on
-// POSIX, the DOS one in the DOS executable) and returns it. Each build links
-// exactly one definition.
+// POSIX, the DOS one in the DOS executable, the web one in the web edition)
+// and returns it. Each build links exactly one definition.
 Platform& start_platform();
 
 // The platform in use. The entry point installs the real one; tests install

@@ -12,6 +12,29 @@ constexpr int16_t MONO_BANNER_ATTR = 0x70;
 constexpr int16_t MONO_TEXT_ATTR = 0x07;
 constexpr int16_t MONO_HIGHLIGHT_ATTR = 0x0F;
 
+// The three windows as init_screen sets them.
+constexpr TextWindow BANNER_AREA = {0, 0, 0, 10, 80};
+constexpr TextWindow BANNER_LOWER_AREA = {0, 6, 0, 10, 80};
+constexpr TextWindow TEXT_AREA = {0, 11, 0, 24, 80};
+
+void set_area(TextWindow* window, const TextWindow& area) {
+    set_window(window, area.top, area.left, area.bottom, area.right, area.page);
+}
+
+void use_colour_attributes() {
+    banner_top_attr = COLOUR_BANNER_TOP_ATTR;
+    banner_lower_attr = COLOUR_BANNER_LOWER_ATTR;
+    text_attr = COLOUR_TEXT_ATTR;
+    highlight_attr = COLOUR_HIGHLIGHT_ATTR;
+}
+
+void use_monochrome_attributes() {
+    banner_top_attr = MONO_BANNER_ATTR;
+    banner_lower_attr = MONO_BANNER_ATTR;
+    text_attr = MONO_TEXT_ATTR;
+    highlight_attr = MONO_HIGHLIGHT_ATTR;
+}
+
 // Only the low byte of a field reaches the BIOS.
 uint8_t low_byte(int16_t value) {
     return static_cast<uint8_t>(value & 0xFF);
@@ -20,9 +43,9 @@ uint8_t low_byte(int16_t value) {
 
 // init_screen fills the windows again; holding their values from the start
 // keeps a blanking before it (an early way out) inside the text area.
-TextWindow banner_window = {0, 0, 0, 10, 80};
-TextWindow banner_lower_window = {0, 6, 0, 10, 80};
-TextWindow text_window = {0, 11, 0, 24, 80};
+TextWindow banner_window = BANNER_AREA;
+TextWindow banner_lower_window = BANNER_LOWER_AREA;
+TextWindow text_window = TEXT_AREA;
 ScreenPos cursor_pos;
 
 int16_t banner_top_attr = COLOUR_BANNER_TOP_ATTR;
@@ -91,20 +114,13 @@ void put_string_attr(const TextWindow* window, ScreenPos* position, const char* 
 
 void init_screen() {
     set_video_mode(COLOUR_MODE);
-    if (get_video_mode() != COLOUR_MODE) {
-        banner_top_attr = MONO_BANNER_ATTR;
-        banner_lower_attr = MONO_BANNER_ATTR;
-        text_attr = MONO_TEXT_ATTR;
-        highlight_attr = MONO_HIGHLIGHT_ATTR;
-    } else {
-        banner_top_attr = COLOUR_BANNER_TOP_ATTR;
-        banner_lower_attr = COLOUR_BANNER_LOWER_ATTR;
-        text_attr = COLOUR_TEXT_ATTR;
-        highlight_attr = COLOUR_HIGHLIGHT_ATTR;
-    }
-    set_window(&banner_window, 0, 0, 10, 80, 0);
-    set_window(&banner_lower_window, 6, 0, 10, 80, 0);
-    set_window(&text_window, 11, 0, 24, 80, 0);
+    if (get_video_mode() != COLOUR_MODE)
+        use_monochrome_attributes();
+    else
+        use_colour_attributes();
+    set_area(&banner_window, BANNER_AREA);
+    set_area(&banner_lower_window, BANNER_LOWER_AREA);
+    set_area(&text_window, TEXT_AREA);
     set_active_page(&banner_window);
     scroll_window(&banner_window, 0, banner_top_attr);
     scroll_window(&banner_lower_window, 0, banner_lower_attr);
@@ -116,4 +132,12 @@ void clear_screen() {
     cursor_pos.col = text_window.left;
     set_cursor_pos(&text_window, &cursor_pos);
     scroll_window(&text_window, 0, text_attr);
+}
+
+void reset_screen() {
+    banner_window = BANNER_AREA;
+    banner_lower_window = BANNER_LOWER_AREA;
+    text_window = TEXT_AREA;
+    use_colour_attributes();
+    cursor_pos = ScreenPos{0, 0};
 }

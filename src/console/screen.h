@@ -40,3 +40,6 @@ void put_char_attr(const TextWindow* window, ScreenPos* position, uint8_t ch, in
 void put_string_attr(const TextWindow* window, ScreenPos* position, const char* text, int16_t attr);
 void init_screen();
 void clear_screen();
+// The windows, attributes and output position as a fresh run has them, for
+// a process that runs the program more than once (the tests).
+void reset_screen();

@@ -19,6 +19,31 @@ int clip_col(int c) {
     return c < SCREEN_COLS ? c : SCREEN_COLS - 1;
 }
 
+constexpr bool UP = true;
+constexpr bool DOWN = false;
+
+// Moves the rectangle's contents up (or down) by lines, all of them for 0,
+// and blanks the rows left behind. The rows are filled from the edge that
+// the contents move towards, so that each row is copied before another's
+// copy lands on it.
+void scroll(VideoModel& v, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+            uint8_t right, bool up) {
+    int b = clip_row(bottom), r = clip_col(right);
+    if (top > b || left > r) return;
+    int height = b - top + 1;
+    int n = (lines == 0 || lines >= height) ? height : lines;
+    for (int i = 0; i < height; ++i) {
+        int row = up ? top + i : b - i;
+        if (i >= height - n) {
+            blank_row_span(v, row, left, r, attr);
+            continue;
+        }
+        int from = up ? row + n : row - n;
+        for (int c = left; c <= r; ++c) v.cells[row][c] = v.cells[from][c];
+    }
+    mark_changed(v);
+}
+
 // The teletype scrolls the whole screen, filling the new bottom row with the
 // attribute of the cell the cursor is on, as the PC BIOS does.
 void tty_scroll(VideoModel& v) {
@@ -67,26 +92,12 @@ void video_set_cursor(VideoModel& v, uint8_t row, uint8_t col) {
 
 void video_scroll_up(VideoModel& v, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
                      uint8_t bottom, uint8_t right) {
-    int b = clip_row(bottom), r = clip_col(right);
-    if (top > b || left > r) return;
-    int height = b - top + 1;
-    int n = (lines == 0 || lines >= height) ? height : lines;
-    for (int row = top; row <= b - n; ++row)
-        for (int c = left; c <= r; ++c) v.cells[row][c] = v.cells[row + n][c];
-    for (int row = b - n + 1; row <= b; ++row) blank_row_span(v, row, left, r, attr);
-    mark_changed(v);
+    scroll(v, lines, attr, top, left, bottom, right, UP);
 }
 
 void video_scroll_down(VideoModel& v, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
                        uint8_t bottom, uint8_t right) {
-    int b = clip_row(bottom), r = clip_col(right);
-    if (top > b || left > r) return;
-    int height = b - top + 1;
-    int n = (lines == 0 || lines >= height) ? height : lines;
-    for (int row = b; row >= top + n; --row)
-        for (int c = left; c <= r; ++c) v.cells[row][c] = v.cells[row - n][c];
-    for (int row = top; row < top + n; ++row) blank_row_span(v, row, left, r, attr);
-    mark_changed(v);
+    scroll(v, lines, attr, top, left, bottom, right, DOWN);
 }
 
 void video_write_char_attr(VideoModel& v, uint8_t ch, uint8_t attr, uint16_t count) {

@@ -1,8 +1,8 @@
 // The 80x25 text screen of page 0 as the PC's video services keep it: one
 // code page 437 character and one attribute byte per cell, a cursor and the
-// video mode. Both the fake platform and the terminal platform keep their
-// screen in this model, so tests exercise the same screen rules that the
-// real program shows.
+// video mode. The fake, the terminal and the web platforms keep their screen
+// in this model, so tests exercise the same screen rules that the real
+// program shows on a terminal and in the browser.
 #pragma once
 
 #include <cstdint>

@@ -35,9 +35,22 @@ char glyph_for(char placeholder) {
     return '?';
 }
 
-// The first line starts with 36 marks that the version text replaces.
-char version_line[] = "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"
-                      "Copyright (c) 1987. All rights reserved.";
+// The way back: a glyph's placeholder; anything else stays.
+char placeholder_for(char glyph) {
+    for (const BannerGlyph& g : BANNER_GLYPHS)
+        if (g.glyph == glyph) return g.placeholder;
+    return glyph;
+}
+
+// The first line starts with 36 marks that the version text replaces. It is
+// a record, so that the line as it starts can be copied back whole; it has
+// room for the longest line of the introduction, 79 characters.
+struct VersionLine {
+    char text[80];
+};
+constexpr VersionLine VERSION_LINE = {"~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"
+                                      "Copyright (c) 1987. All rights reserved."};
+VersionLine version_line = VERSION_LINE;
 
 } // namespace
 
@@ -60,7 +73,7 @@ char banner_lines[BANNER_ROWS][BANNER_RECORD] = {
 
 const char* intro_lines[INTRO_LINE_COUNT + 1] = {
     // Page 1
-    version_line,
+    version_line.text,
     "",
     "                   Quorvalen Demonstration Benchmark System",
     "",
@@ -177,7 +190,7 @@ int ask_page_key() {
 } // namespace
 
 void show_introduction(const char* version) {
-    fill_version_field(version_line, version);
+    fill_version_field(version_line.text, version);
     init_screen();
     draw_banner();
     clear_screen();
@@ -193,4 +206,10 @@ void show_introduction(const char* version) {
     // no later question discards it first, so the name entry would take it
     // as a typed character.
     if (key == KEY_SPECIAL) platform().read_key();
+}
+
+void reset_introduction() {
+    for (char* row : banner_lines)
+        for (char* c = row; *c; ++c) *c = placeholder_for(*c);
+    version_line = VERSION_LINE;
 }

@@ -10,3 +10,7 @@ extern const char* intro_lines[INTRO_LINE_COUNT + 1];
 
 void show_introduction(const char* version);
 void translate_banner_glyphs(char* row);
+// The banner's placeholders and the version field's marks back where
+// show_introduction rewrote them: the state a fresh run starts from, for a
+// process that runs the program more than once (the tests).
+void reset_introduction();

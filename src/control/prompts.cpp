@@ -17,7 +17,7 @@ constexpr int NAME_LINE_ROOM = 255; // 254 characters and the terminator
 // Kilobytes rounded to the nearest, halves up. The figures shown are the
 // requirement and free spaces below it, so the sum cannot overflow.
 int32_t kilobytes(int32_t bytes) {
-    return (bytes + 512) / 1024;
+    return (bytes + KB_BYTES / 2) / KB_BYTES;
 }
 
 void print_drive_question() {
@@ -83,6 +83,10 @@ bool confirm(int choice) {
 }
 
 } // namespace
+
+void reset_prompts() {
+    system_name[0] = '\0';
+}
 
 void ask_system_name() {
     console_text("Please enter the name of this system \n");

@@ -121,10 +121,12 @@ void print_row(int16_t i, bool disk_layout) {
 
 } // namespace
 
+namespace {
+
 // Each decimal is held as the largest double that does not exceed it. For
 // 1.37, 2.016, 1.667, 3.2, 2.58 and 3.466 that is one unit in the last place
 // below the nearest double, hence the hexadecimal literals.
-ResultRow reference_table[7] = {
+constexpr ResultRow START_TABLE[] = {
     {0, "IBM PC AT Model 99  (6/1)", 1.0, 1.0, 1.0},
     {1, "IBM PC AT Model 339  (8/1)", 0x1.5eb851eb851ebp+0, 1.17, 1.4},
     {2, "IBM PS/2 60-041 (10/0)", 1.718, 0x1.020c49ba5e353p+1, 0x1.aac083126e978p+0},
@@ -133,6 +135,18 @@ ResultRow reference_table[7] = {
     {5, "[This System]", 0.0, 0.0, 0.0},
     {6, "Program Error!", 0.0, 0.0, 0.0},
 };
+
+} // namespace
+
+// The table starts as START_TABLE, row by row.
+ResultRow reference_table[7] = {START_TABLE[0], START_TABLE[1], START_TABLE[2], START_TABLE[3],
+                                START_TABLE[4], START_TABLE[5], START_TABLE[6]};
+static_assert(sizeof START_TABLE == sizeof reference_table);
+
+void reset_report() {
+    for (size_t i = 0; i < sizeof reference_table / sizeof reference_table[0]; ++i)
+        reference_table[i] = START_TABLE[i];
+}
 
 void print_report() {
     bool disk_layout = test_file_path[0] != CPU_ONLY_MARK;

@@ -35,6 +35,10 @@ void run_cpu_benchmark_of(const CpuTestRoutines& tests) {
     cpu_index = sum / TEST_COUNT;
 }
 
+void reset_cpu_benchmark() {
+    cpu_index = 0.0;
+}
+
 void run_cpu_benchmark() {
     run_cpu_benchmark_of(CpuTestRoutines{run_fib_test, run_fill_test, run_sieve_test});
 }

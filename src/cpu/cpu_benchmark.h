@@ -7,6 +7,9 @@ extern double cpu_index;
 // Times the three CPU tests and leaves their index in cpu_index (0.0 when a
 // termination came).
 void run_cpu_benchmark();
+// The index as a fresh run starts with it, for a process that runs the
+// program more than once (the tests).
+void reset_cpu_benchmark();
 
 // The same with the three tests given, in the order fib, fill, sieve: the
 // benchmark's logic apart from the work it times.

@@ -1,8 +1,7 @@
 #include "cpu/cpu_tests.h"
 
 #include "console/break_handling.h"
-#include "console/console_io.h"
-#include "console/key_codes.h"
+#include "cpu/progress_tick.h"
 
 namespace {
 
@@ -116,9 +115,4 @@ void fill_bytes(uint8_t buffer[FILL_BYTES]) {
 
 int16_t sieve_flags(uint8_t flags[SIEVE_FLAGS]) {
     return sieve_loop(flags);
-}
-
-// The bar is drawn by direct console output; the cursor moves one cell on.
-void progress_tick() {
-    console_char(FULL_BLOCK);
 }

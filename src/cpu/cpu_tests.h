@@ -37,6 +37,3 @@ void sieve_kernel();
 // be looked at. The sieve returns its count of primes.
 void fill_bytes(uint8_t buffer[FILL_BYTES]);
 int16_t sieve_flags(uint8_t flags[SIEVE_FLAGS]);
-
-// Draws one full block of the percent-complete bar at the cursor.
-void progress_tick();

@@ -38,6 +38,14 @@ void rewind_and_time(TestRoutine phase, int32_t* elapsed_ms) {
 
 } // namespace
 
+// The pass loop writes only the mode byte, over the '?' that it holds at
+// the start.
+void reset_disk_benchmark() {
+    test_file_path[0] = '?';
+    sequential_index = 0.0;
+    random_index = 0.0;
+}
+
 // A termination at any point leaves both indices at 0.0 and skips the phases
 // after the one it came in; the test file is deleted whatever happened. The
 // terms are added in phase order; a time of 0 gives infinity and a negative

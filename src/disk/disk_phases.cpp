@@ -2,7 +2,7 @@
 
 #include "console/break_handling.h"
 #include "console/console_io.h"
-#include "cpu/cpu_tests.h"
+#include "cpu/progress_tick.h"
 #include "disk/test_file.h"
 
 namespace {

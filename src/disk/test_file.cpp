@@ -74,8 +74,11 @@ void d_create(const char* name, int32_t sectors) {
     }
 }
 
+// The offset is formed unsigned: a sector whose offset passes the 32-bit
+// signed range wraps round instead of overflowing.
 void pos() {
-    const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(current_sector) << 9);
+    const int32_t offset =
+        static_cast<int32_t>(static_cast<uint32_t>(current_sector) * uint32_t{SECTOR_SIZE});
     if (platform().seek_file(test_file_handle, offset) != offset) {
         report_system_error("\n\nKestobern (pos)");
         error_printf("Error in lseek. (%ld). Aborting.\n", static_cast<long>(offset));
@@ -136,4 +139,13 @@ void remove_test_file() {
 int16_t next_random() {
     random_seed = random_seed * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
     return static_cast<int16_t>((random_seed >> 17) & 0x7FFF);
+}
+
+void reset_test_file() {
+    disk_buffer = nullptr;
+    test_file_handle = NO_FILE;
+    test_file_name[0] = '\0';
+    current_sector = 0;
+    file_sectors = 0;
+    random_seed = 0;
 }

@@ -9,9 +9,8 @@
 
 #include <cstdint>
 
-inline constexpr int32_t SECTOR_SIZE = 512;
-inline constexpr int32_t BUFFER_SECTORS = 63;
-inline constexpr int32_t BUFFER_BYTES = BUFFER_SECTORS * SECTOR_SIZE; // 32,256
+#include "console/disk_buffer.h"
+
 inline constexpr int32_t TEST_FILE_SECTORS = 4000;
 inline constexpr int TEST_FILE_NAME_MAX = 80;
 
@@ -58,3 +57,7 @@ void dr(uint8_t* buffer, int16_t count);
 void remove_test_file();
 // The next value, 0 to 32,767, of a 32-bit linear congruential generator.
 int16_t next_random();
+// No buffer, no file, sector 0 and the generator's first seed, as a fresh
+// run starts; nothing is freed or closed. For a process that runs the
+// program more than once (the tests).
+void reset_test_file();

@@ -3,8 +3,10 @@
 # Within control, only the pass loop knows the modules it drives; the
 # dialogue routines they all use depend on the console alone. A platform's
 # own folder (console/posix, console/dos, console/web) is reached only from
-# inside it, so that the portable code sees nothing but the seam. Every "..." include of
-# the sources is checked against these rules.
+# inside it, so that the portable code sees nothing but the seam. The DOS
+# runtime (dos/) lies below the DOS platform: it reaches nothing but its own
+# files and the toolchain's register homes. Every "..." include of the
+# sources and of the assembly is checked against these rules.
 set -u
 cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
 
@@ -18,7 +20,8 @@ fail() {
 allowed_prefixes() {
     case "$1" in
     src/console/posix/*) echo "console/" ;;
-    src/console/dos/*) echo "console/ runtime/" ;; # and the DOS runtime it runs on (dos/runtime/)
+    src/console/dos/*) echo "console/ runtime/ toolchain/" ;; # and the DOS runtime it runs on (dos/)
+    dos/*) echo "runtime/ toolchain/" ;;
     src/console/*) echo "console/" ;;
     src/cpu/*) echo "console/ cpu/" ;;
     src/disk/*) echo "console/ cpu/ disk/" ;;
@@ -52,18 +55,22 @@ check_file() {
         for prefix in $allowed; do
             case "$include" in "$prefix"*) ok=1 ;; esac
         done
-        # A file's own header, next to it, is always fine.
+        # A file's own header, next to it, is always fine; in the runtime, so
+        # is any file beside it.
         [ "$include" = "$(basename "${file%.*}").h" ] && ok=1
+        [[ "$file" == dos/* && "$include" != */* && -e "$(dirname "$file")/$include" ]] && ok=1
         [ $ok -eq 1 ] || fail "$file includes $include, against the order"
     done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 }
 
-files=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/support/*.cpp' 'tests/support/*.h' 2>/dev/null ||
-    find src tests/support -name '*.cpp' -o -name '*.h')
+patterns=('src/*.cpp' 'src/*.h' 'src/*.S' 'dos/*.cpp' 'dos/*.h' 'dos/*.S' 'dos/*.inc'
+    'tests/support/*.cpp' 'tests/support/*.h')
+files=$(git ls-files "${patterns[@]}" 2>/dev/null ||
+    find src dos tests/support -name '*.cpp' -o -name '*.h' -o -name '*.S' -o -name '*.inc')
 [ -n "$files" ] || { echo "FAIL: no sources found"; exit 1; }
 for file in $files; do check_file "$file"; done
 # Untracked sources count too, so that a new file is checked before it is committed.
-for file in $(git ls-files --others --exclude-standard 'src/*.cpp' 'src/*.h' 2>/dev/null); do
+for file in $(git ls-files --others --exclude-standard "${patterns[@]}" 2>/dev/null); do
     check_file "$file"
 done
 

@@ -48,10 +48,7 @@ void FakePlatform::break_at_poll(long n) {
 }
 
 void FakePlatform::deliver_break() {
-    BreakHandler handler = break_handler_;
-    if (handler == nullptr) return;
-    break_handler_ = nullptr; // one-shot: later breaks are ignored
-    handler(2);
+    break_latch_deliver(break_latch_);
 }
 
 void FakePlatform::arrive(const Entry& e) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/break_latch.h"
 #include "console/model_screen.h"
 
 struct FakeExit {
@@ -52,7 +53,8 @@ class FakePlatform : public KeyboardPart, public FilesPart, public SystemPart {
     void break_at_poll(long n);
     // Called before each key-status query with its number (from 1).
     std::function<void(long)> on_poll;
-    // Fires the break hook now, as a Ctrl-C arriving asynchronously would.
+    // Fires the break hook now, as a Ctrl-C arriving asynchronously would,
+    // through the platforms' one-shot latch.
     void deliver_break();
     // Lines that the line input hands over whole, exactly as given (control
     // characters included), one per read_line, before any typed keys are
@@ -143,7 +145,7 @@ class FakePlatform : public KeyboardPart, public FilesPart, public SystemPart {
         setup_calls.push_back({'B', console.size()});
     }
     void set_break_handler(BreakHandler handler) override {
-        break_handler_ = handler;
+        break_latch_set_hook(break_latch_, handler);
         setup_calls.push_back({'H', console.size()});
     }
     int16_t open_file(const char* path) override;
@@ -195,7 +197,7 @@ class FakePlatform : public KeyboardPart, public FilesPart, public SystemPart {
     std::deque<int> queue_;
     bool dead_input_ = false;
     long dead_waits_ = 0;
-    BreakHandler break_handler_ = nullptr;
+    BreakLatch break_latch_;
     long polls_ = 0;
     long idles_ = 0;
     long break_poll_ = 0;

@@ -25,6 +25,7 @@
 // It calls no DOS function.
 
 #include "runtime/data_segment.inc"
+#include "runtime/dos_services.h"
 
     .code16
     .arch i8086
@@ -50,7 +51,7 @@ dos_critical_error_routine:
     je 2f
     pushw %bp
     movw %sp, %bp
-    cmpb $0x4C, 9(%bp)           // the caller's AH, above bp and DOS's return
+    cmpb $DOS_EXIT, 9(%bp)       // the caller's AH, above bp and DOS's return
     popw %bp
     jne return_to_program
 2:  movb $0, %al                 // Ignore
@@ -58,7 +59,7 @@ dos_critical_error_routine:
 return_to_program:
     movw %di, %ax
     xorb %ah, %ah
-    addw $0x13, %ax              // the DOS error code of the critical error
+    addw $FIRST_CRITICAL_ERROR, %ax // the DOS error code of the critical error
     addw $8, %sp                 // DOS's return and flags, the caller's AX
     popw %bx
     popw %cx

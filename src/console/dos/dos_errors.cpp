@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/dos_services.h"
+
 namespace {
 
 struct ErrorText {
@@ -48,7 +50,6 @@ char unknown_text[UNKNOWN_ROOM];
 
 } // namespace
 
-constexpr uint16_t FIRST_CRITICAL_ERROR = 0x13;
 constexpr uint8_t GENERAL_FAILURE = 0x0C;
 
 uint16_t dos_critical_error(uint8_t critical_code) {

@@ -1,7 +1,9 @@
 #include "console/console_io.h"
+#include "console/disk_buffer.h"
 #include "console/dos/dos_errors.h"
 #include "console/dos/dos_parts.h"
 #include "console/dos/dos_vectors.h"
+#include "runtime/dos_services.h"
 #include "runtime/heap.h"
 #include "runtime/interrupts.h"
 
@@ -16,7 +18,6 @@ volatile uint8_t dos_critical_error_code = 0;
 
 namespace {
 
-constexpr uint8_t CRITICAL_ERROR_VECTOR = 0x24;
 constexpr uint16_t FILE_NOT_FOUND = 0x02;
 constexpr uint8_t READ_WRITE_ACCESS = 2;
 constexpr int LAST_DRIVE = 26;        // Z
@@ -60,24 +61,31 @@ DosRegs disk_call_again_after_critical_error(uint16_t ax, uint16_t bx, uint16_t 
     return dos_critical_error_seen != 0 ? disk_call(ax, bx, 0, dx) : first;
 }
 
+// The linker script keeps room in the data segment for the disk buffer, the
+// one block that allocate gives; it takes the buffer's size from here.
+[[gnu::used]] void hand_buffer_size_to_linker() {
+    asm volatile(".globl __disk_buffer_bytes\n\t"
+                 ".set __disk_buffer_bytes, %c0" ::"i"(BUFFER_BYTES));
+}
+
 } // namespace
 
 void install_critical_error_routine() {
-    hook_vector(CRITICAL_ERROR_VECTOR, &dos_critical_error_routine);
+    hook_vector(DOS_CRITICAL_ERROR_VECTOR, &dos_critical_error_routine);
 }
 
 // Drive 0 would be DOS's default drive, which is not what a number off the
 // end of the alphabet means.
 DriveSpace DosFiles::free_space(int drive) {
     if (drive < 1 || drive > LAST_DRIVE) return DriveSpace{NO_SUCH_DRIVE, 0, 0};
-    const DosRegs regs = disk_call(0x3600, 0, 0, static_cast<uint16_t>(drive));
+    const DosRegs regs = disk_call(ah_al(DOS_FREE_SPACE, 0), 0, 0, static_cast<uint16_t>(drive));
     // A drive whose disk cannot be read (none in it, say) has no space.
     if (dos_critical_error_seen != 0) return DriveSpace{NO_SUCH_DRIVE, 0, 0};
     return DriveSpace{regs.ax, regs.bx, regs.cx};
 }
 
 void DosFiles::set_verify(bool on) {
-    dos_call(ah_al(0x2E, on ? 1 : 0));
+    dos_call(ah_al(DOS_SET_VERIFY, on ? 1 : 0));
 }
 
 // Every file call records its outcome (0 for success) and forgets the open's
@@ -88,7 +96,7 @@ void DosFiles::record(uint16_t error) {
 }
 
 int16_t DosFiles::open_file(const char* path) {
-    const DosRegs regs = disk_call(ah_al(0x3D, READ_WRITE_ACCESS), 0, 0, offset_of(path));
+    const DosRegs regs = disk_call(ah_al(DOS_OPEN, READ_WRITE_ACCESS), 0, 0, offset_of(path));
     record(error_of(regs));
     open_error_ = last_error_;
     return failed(regs) ? NO_FILE : static_cast<int16_t>(regs.ax);
@@ -99,7 +107,7 @@ int16_t DosFiles::open_file(const char* path) {
 // vaguer code; the open's tells the operator what stands in the way.
 int16_t DosFiles::create_file(const char* path) {
     const uint16_t open_error = open_error_;
-    const DosRegs regs = disk_call(0x3C00, 0, ORDINARY_FILE, offset_of(path));
+    const DosRegs regs = disk_call(ah_al(DOS_CREATE, 0), 0, ORDINARY_FILE, offset_of(path));
     if (!failed(regs)) {
         record(0);
         return static_cast<int16_t>(regs.ax);
@@ -111,9 +119,8 @@ int16_t DosFiles::create_file(const char* path) {
 
 int32_t DosFiles::seek_file(int16_t handle, int32_t offset) {
     const uint32_t position = static_cast<uint32_t>(offset);
-    const DosRegs regs =
-        disk_call(0x4200, file_handle(handle), static_cast<uint16_t>(position >> 16),
-                  position & 0xFFFF); // AL = 0: from the start
+    const DosRegs regs = disk_call(ah_al(DOS_SEEK, SEEK_FROM_START), file_handle(handle),
+                                   static_cast<uint16_t>(position >> 16), position & 0xFFFF);
     if (failed(regs)) {
         record(regs.ax);
         return -1;
@@ -123,8 +130,8 @@ int32_t DosFiles::seek_file(int16_t handle, int32_t offset) {
 }
 
 int DosFiles::read_file(int16_t handle, void* buffer, int count) {
-    const DosRegs regs =
-        disk_call(0x3F00, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
+    const DosRegs regs = disk_call(ah_al(DOS_READ, 0), file_handle(handle),
+                                   static_cast<uint16_t>(count), offset_of(buffer));
     if (failed(regs)) {
         record(regs.ax);
         return -1;
@@ -141,8 +148,8 @@ int DosFiles::write_file(int16_t handle, const void* buffer, int count) {
         record(0);
         return 0;
     }
-    const DosRegs regs =
-        disk_call(0x4000, file_handle(handle), static_cast<uint16_t>(count), offset_of(buffer));
+    const DosRegs regs = disk_call(ah_al(DOS_WRITE, 0), file_handle(handle),
+                                   static_cast<uint16_t>(count), offset_of(buffer));
     if (failed(regs)) {
         record(regs.ax);
         return -1;
@@ -156,14 +163,16 @@ int DosFiles::write_file(int16_t handle, const void* buffer, int count) {
 }
 
 void DosFiles::close_file(int16_t handle) {
-    record(error_of(disk_call_again_after_critical_error(0x3E00, file_handle(handle), 0)));
+    record(error_of(
+        disk_call_again_after_critical_error(ah_al(DOS_CLOSE, 0), file_handle(handle), 0)));
 }
 
 // The program deletes only its test file. One that a failing disk keeps must
 // not be left behind by a run that goes on to end as if all had gone well:
 // the program ends here, with code 2 as for the disk tests' other failures.
 void DosFiles::delete_file(const char* path) {
-    record(error_of(disk_call_again_after_critical_error(0x4100, 0, offset_of(path))));
+    record(
+        error_of(disk_call_again_after_critical_error(ah_al(DOS_DELETE, 0), 0, offset_of(path))));
     if (dos_critical_error_seen == 0) return;
     report_system_error("\n\nKestobern (delete)");
     error_printf("Unable to delete file \"%s\". Aborting.\n", path);

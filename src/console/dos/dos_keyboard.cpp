@@ -1,13 +1,13 @@
 #include "console/dos/dos_parts.h"
 #include "console/key_codes.h"
 #include "console/line_input.h"
+#include "runtime/dos_services.h"
 #include "runtime/interrupts.h"
 
 namespace {
 
 // Function 0Ah's count byte: at most 254 characters and the CR.
 constexpr int LINE_INPUT_ROOM = 255;
-constexpr uint16_t INPUT_HANDLE = 0;
 // A text file may end in Ctrl-Z.
 constexpr uint8_t END_OF_FILE_MARK = 0x1A;
 
@@ -16,14 +16,14 @@ constexpr uint8_t END_OF_FILE_MARK = 0x1A;
 // the key-status call the first waiting key is looked at through the BIOS,
 // and a 03h there is taken and handed to the break hook, as int 23h would.
 void take_waiting_break() {
-    const DosRegs peek = keyboard_call(0x0100);
+    const DosRegs peek = keyboard_call(ah_al(KEYBOARD_PEEK, 0));
     if ((peek.flags & ZERO_FLAG) != 0 || low_byte(peek.ax) != KEY_CTRL_C) return;
-    keyboard_call(0x0000);
+    keyboard_call(ah_al(KEYBOARD_READ, 0));
     dos_deliver_break();
 }
 
 void display_output(uint8_t c) {
-    dos_call(0x0200, 0, 0, c);
+    dos_call(ah_al(DOS_DISPLAY_OUTPUT, 0), 0, 0, c);
 }
 
 } // namespace
@@ -40,7 +40,7 @@ int DosKeyboard::read_redirected_key() {
     key_just_read_ = true;
     for (;;) {
         uint8_t byte = 0;
-        const DosRegs regs = dos_call(0x3F00, INPUT_HANDLE, 1, offset_of(&byte));
+        const DosRegs regs = dos_call(ah_al(DOS_READ, 0), INPUT_HANDLE, 1, offset_of(&byte));
         if ((regs.flags & CARRY_FLAG) != 0 || regs.ax == 0 || byte == END_OF_FILE_MARK) {
             end_of_input();
             return KEY_CTRL_C;
@@ -54,7 +54,7 @@ int DosKeyboard::read_redirected_key() {
 
 int DosKeyboard::read_key() {
     if (standard_handles.keys_redirected) return read_redirected_key();
-    return low_byte(dos_call(0x0800).ax);
+    return low_byte(dos_call(ah_al(DOS_INPUT_NO_ECHO, 0)).ax);
 }
 
 // Function 0Bh tells of handle 0 when it is redirected, and still hands a
@@ -64,7 +64,7 @@ int DosKeyboard::read_key() {
 // the file at its end is the end of the input.
 bool DosKeyboard::key_waiting() {
     take_waiting_break();
-    const bool ready = low_byte(dos_call(0x0B00).ax) != 0;
+    const bool ready = low_byte(dos_call(ah_al(DOS_INPUT_STATUS, 0)).ax) != 0;
     if (!standard_handles.keys_redirected) return ready;
     const bool after_read = key_just_read_;
     key_just_read_ = false;
@@ -94,7 +94,7 @@ int DosKeyboard::read_line(char* line, int room) {
     uint8_t buffer[2 + LINE_INPUT_ROOM];
     buffer[0] = static_cast<uint8_t>(room < LINE_INPUT_ROOM ? room : LINE_INPUT_ROOM);
     buffer[1] = 0;
-    dos_call(0x0A00, 0, 0, offset_of(buffer));
+    dos_call(ah_al(DOS_BUFFERED_INPUT, 0), 0, 0, offset_of(buffer));
     const int stored = buffer[1] < buffer[0] ? buffer[1] : buffer[0] - 1;
     int length = 0;
     while (length < stored && buffer[2 + length] != KEY_CTRL_C) {

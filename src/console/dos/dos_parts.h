@@ -95,7 +95,7 @@ class DosSystem final : public SystemPart {
 // before the first disk call.
 void install_critical_error_routine();
 
-// Hands a break request to the break hook, once: the hook is dropped before
-// it runs, so every later request is ignored. Both the int 23h routine and
-// the key-status query's Ctrl-C come here.
+// Hands a break request to the break hook through the one-shot latch
+// (break_latch.h). The int 23h routine, the key-status query's Ctrl-C and
+// the end of redirected input all come here.
 void dos_deliver_break();

@@ -1,4 +1,5 @@
 #include "console/dos/dos_parts.h"
+#include "runtime/dos_services.h"
 #include "runtime/interrupts.h"
 
 namespace {
@@ -7,11 +8,10 @@ namespace {
 // for the console's input and output; a file's bits 0 to 5 are its drive.
 constexpr uint16_t DEVICE = 0x0080;
 constexpr uint16_t CONSOLE_INPUT = 0x0001, CONSOLE_OUTPUT = 0x0002;
-constexpr uint16_t INPUT_HANDLE = 0, OUTPUT_HANDLE = 1;
 
 // A handle that DOS cannot tell about is taken for the console.
 uint16_t device_word(uint16_t handle) {
-    const DosRegs regs = dos_call(0x4400, handle);
+    const DosRegs regs = dos_call(ah_al(DOS_IOCTL, IOCTL_DEVICE_WORD), handle);
     return (regs.flags & CARRY_FLAG) != 0 ? DEVICE | CONSOLE_INPUT | CONSOLE_OUTPUT : regs.dx;
 }
 

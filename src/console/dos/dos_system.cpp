@@ -1,5 +1,7 @@
+#include "console/break_latch.h"
 #include "console/dos/dos_parts.h"
 #include "console/dos/dos_vectors.h"
+#include "runtime/dos_services.h"
 #include "runtime/interrupts.h"
 
 // The int 23h routine (break_routine.S): saves the registers, sets ds and
@@ -10,18 +12,12 @@ extern "C" void dos_break_entry();
 
 namespace {
 
-constexpr uint8_t BREAK_VECTOR = 0x23;
-constexpr int SIGNAL_INTERRUPT = 2;
-constexpr uint16_t OUTPUT_HANDLE = 1, ERROR_HANDLE = 2;
-
-BreakHandler break_hook = nullptr;
+BreakLatch break_latch;
 
 } // namespace
 
 void dos_deliver_break() {
-    const BreakHandler hook = break_hook;
-    break_hook = nullptr;
-    if (hook != nullptr) hook(SIGNAL_INTERRUPT);
+    break_latch_deliver(break_latch);
 }
 
 void dos_break_entry() {
@@ -29,25 +25,25 @@ void dos_break_entry() {
 }
 
 void DosSystem::write_error(const char* bytes, size_t count) {
-    dos_call(0x4000, ERROR_HANDLE, static_cast<uint16_t>(count), offset_of(bytes));
+    dos_call(ah_al(DOS_WRITE, 0), ERROR_HANDLE, static_cast<uint16_t>(count), offset_of(bytes));
 }
 
 // The date is read first and not used: reading it just before the time is
 // how the clock is read on this system.
 ClockReading DosSystem::read_clock() {
-    dos_call(0x2A00);
-    const DosRegs time = dos_call(0x2C00);
+    dos_call(ah_al(DOS_GET_DATE, 0));
+    const DosRegs time = dos_call(ah_al(DOS_GET_TIME, 0));
     return ClockReading{high_byte(time.cx), low_byte(time.cx), high_byte(time.dx),
                         low_byte(time.dx)};
 }
 
 void DosSystem::set_break_checking(bool on) {
-    dos_call(0x3301, 0, 0, on ? 1 : 0);
+    dos_call(ah_al(DOS_BREAK_CHECKING, BREAK_CHECKING_SET), 0, 0, on ? 1 : 0);
 }
 
 void DosSystem::set_break_handler(BreakHandler handler) {
-    break_hook = handler;
-    hook_vector(BREAK_VECTOR, &dos_break_routine);
+    break_latch_set_hook(break_latch, handler);
+    hook_vector(DOS_BREAK_VECTOR, &dos_break_routine);
 }
 
 // DOS puts the break and critical-error vectors back itself (dos_vectors.h),
@@ -56,6 +52,6 @@ void DosSystem::set_break_handler(BreakHandler handler) {
 // build writes it when its output is no terminal.
 void DosSystem::exit(int code) {
     if (standard_handles.screen_redirected) write_screen_text(OUTPUT_HANDLE);
-    dos_call(ah_al(0x4C, static_cast<uint8_t>(code)));
+    dos_call(ah_al(DOS_EXIT, static_cast<uint8_t>(code)));
     __builtin_unreachable();
 }

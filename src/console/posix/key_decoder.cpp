@@ -1,7 +1,7 @@
 #include "console/posix/key_decoder.h"
 
+#include "console/cp437.h"
 #include "console/key_codes.h"
-#include "console/posix/cp437.h"
 
 namespace {
 

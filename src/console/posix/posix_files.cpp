@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr uint64_t DOS_SECTOR_BYTES = 512;
-constexpr uint64_t LARGEST_REPORTED_BYTES = INT32_MAX;
-constexpr uint64_t LARGEST_CLUSTER_COUNT = 0xFFFF;
 constexpr size_t BLOCK_ALIGNMENT = 4096;
 constexpr int MAX_OPEN_FILES = 8;
 constexpr size_t PATH_ROOM = PATH_MAX;
@@ -263,17 +260,6 @@ template <typename Transfer> int transfer_all(OpenFile& file, int count, Transfe
 }
 
 } // namespace
-
-DriveSpace split_free_space(uint64_t bytes) {
-    uint64_t sectors = bytes / DOS_SECTOR_BYTES;
-    const uint64_t most_sectors = LARGEST_REPORTED_BYTES / DOS_SECTOR_BYTES;
-    if (sectors > most_sectors) sectors = most_sectors;
-    uint64_t sectors_per_cluster = 1;
-    while (sectors / sectors_per_cluster > LARGEST_CLUSTER_COUNT) sectors_per_cluster *= 2;
-    return DriveSpace{static_cast<uint16_t>(sectors_per_cluster),
-                      static_cast<uint16_t>(sectors / sectors_per_cluster),
-                      static_cast<uint16_t>(DOS_SECTOR_BYTES)};
-}
 
 DriveSpace posix_free_space(int drive) {
     constexpr DriveSpace no_drive{NO_SUCH_DRIVE, 0, 0};

@@ -9,13 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/free_space.h"
 #include "console/platform.h"
 
+// The directory's free bytes, split by split_free_space.
 DriveSpace posix_free_space(int drive);
-// Splits a count of free bytes into 512-byte sectors and 16-bit clusters of
-// a power-of-two size, rounding down, so that the product never exceeds the
-// bytes given nor the largest 32-bit signed count.
-DriveSpace split_free_space(uint64_t bytes);
 
 // verify: every write is durable before it returns.
 int16_t posix_open_file(const char* path, bool verify);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "console/posix/cp437.h"
+#include "console/cp437.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/cp437.h"
 #include "console/key_codes.h"
 #include "console/line_input.h"
-#include "console/posix/cp437.h"
 #include "console/posix/terminal_signals.h"
 
 namespace {
@@ -24,7 +24,6 @@ constexpr int IDLE_WAIT_MS = 50;
 // the terminal for each tick would cost the CPU tests a measurable share of
 // their time. Every wait for a key, error text and exit sends at once.
 constexpr int64_t FRAME_NS = 16'000'000;
-constexpr int LEAVE_ROOM = 64;
 
 bool same_terminal(int a, int b) {
     if (!isatty(a) || !isatty(b)) return false;

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/break_latch.h"
 #include "console/posix/posix_files.h"
 
 namespace {
@@ -22,12 +23,10 @@ std::atomic<bool> screen_touched{false}; // the terminal shows our screen and hi
 std::atomic<bool> running{false};        // between start and exit
 std::atomic<bool> redraw_wanted{false};
 std::atomic<bool> size_changed{false};
-std::atomic<bool> break_used{false};
-std::atomic<BreakHandler> break_hook{nullptr};
+BreakLatch break_latch;
 
 // Two buffers: the main flow writes the spare one and then switches, so a
 // handler never sees a half-written text.
-constexpr int LEAVE_ROOM = 64;
 char leave_text[2][LEAVE_ROOM];
 size_t leave_length[2];
 std::atomic<int> leave_current{0};
@@ -76,8 +75,10 @@ void on_ending_signal(int sig) {
     die_by(sig);
 }
 
+static_assert(SIGINT == SIGNAL_INTERRUPT, "the break hook receives the signal's own number");
+
 void on_interrupt(int sig) {
-    if (break_hook.load() == nullptr) on_ending_signal(sig); // too early to wind down
+    if (!break_latch_has_hook(break_latch)) on_ending_signal(sig); // too early to wind down
     int saved_errno = errno;
     deliver_break();
     errno = saved_errno;
@@ -196,16 +197,13 @@ void set_leave_text(const char* text, size_t length) {
 }
 
 void set_break_hook(BreakHandler hook) {
-    break_hook.store(hook);
+    break_latch_set_hook(break_latch, hook);
 }
 
-// Ignoring SIGINT from here on makes the one-shot delivery hold for breaks
-// that come as signals too.
+// Once the break is delivered SIGINT is ignored as well: the latch would
+// ignore a later one anyway, and so it does not even cut a wait short.
 void deliver_break() {
-    if (break_used.exchange(true)) return;
-    set_signal(SIGINT, SIG_IGN);
-    BreakHandler hook = break_hook.load();
-    if (hook != nullptr) hook(SIGINT);
+    if (break_latch_deliver(break_latch)) set_signal(SIGINT, SIG_IGN);
 }
 
 bool take_redraw_request() {

@@ -27,11 +27,12 @@ void write_fully(int fd, const char* data, size_t length);
 // on, so restoring it must send the leave text.
 void note_screen_shown();
 // What restoring sends to the terminal: the main flow prepares it, a handler
-// always finds a whole one.
+// always finds a whole one. A text longer than LEAVE_ROOM is cut.
+inline constexpr size_t LEAVE_ROOM = 64;
 void set_leave_text(const char* text, size_t length);
 
 // The break hook. A break (SIGINT, a Ctrl-C at the key-status query, the end
-// of input) runs it once; every later break is ignored.
+// of input) runs it once; every later break is ignored (break_latch.h).
 void set_break_hook(BreakHandler hook);
 void deliver_break();
 

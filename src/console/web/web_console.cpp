@@ -22,8 +22,6 @@ constexpr int IDLE_WAIT_MS = 50;
 constexpr int WAIT_FOR_EVER = -1;
 // idle() and the wait of read_key() are the program's waits for a key.
 constexpr bool WAITING_FOR_KEY = true;
-// The number the break hook receives, as a POSIX SIGINT would give it.
-constexpr int SIGNAL_INTERRUPT = 2;
 
 } // namespace
 
@@ -53,12 +51,8 @@ void WebConsole::take_messages_when_due() {
     last_messages_ms_ = emscripten_get_now();
 }
 
-// One-shot: the hook is dropped before it runs, so every later break is
-// ignored.
 void WebConsole::deliver_break() {
-    const BreakHandler hook = break_hook_;
-    break_hook_ = nullptr;
-    if (hook != nullptr) hook(SIGNAL_INTERRUPT);
+    break_latch_deliver(break_latch_);
 }
 
 // A Ctrl-C (or Ctrl-Break) found waiting is a break, as the PC's key-status

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "console/free_space.h"
 
-constexpr uint64_t SECTOR_BYTES = 512;
-constexpr uint64_t LARGEST_REPORTED_BYTES = 0x7FFFFFFF;
-constexpr uint64_t LARGEST_CLUSTER_COUNT = 0xFFFF;
+namespace {
 
 const char* const ERROR_TEXTS[] = {
     nullptr,
@@ -42,15 +40,10 @@ int web_file_name(const char* path, char* name) {
     return WEB_OK;
 }
 
+// The count is held at the most that a drive reports before it becomes an
+// integer, which a larger double would not fit.
 DriveSpace web_drive_space(double free_bytes) {
     if (!(free_bytes >= 0)) return DriveSpace{NO_SUCH_DRIVE, 0, 0};
-    const double capped = free_bytes < static_cast<double>(LARGEST_REPORTED_BYTES)
-                              ? free_bytes
-                              : static_cast<double>(LARGEST_REPORTED_BYTES);
-    const uint64_t sectors = static_cast<uint64_t>(capped) / SECTOR_BYTES;
-    uint64_t sectors_per_cluster = 1;
-    while (sectors / sectors_per_cluster > LARGEST_CLUSTER_COUNT) sectors_per_cluster *= 2;
-    return DriveSpace{static_cast<uint16_t>(sectors_per_cluster),
-                      static_cast<uint16_t>(sectors / sectors_per_cluster),
-                      static_cast<uint16_t>(SECTOR_BYTES)};
+    const double most = static_cast<double>(LARGEST_FREE_BYTES);
+    return split_free_space(static_cast<uint64_t>(free_bytes < most ? free_bytes : most));
 }

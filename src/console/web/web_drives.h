@@ -12,7 +12,9 @@ inline constexpr int WEB_DRIVE_C = 3;
 // Room for a file name in the storage, with its terminator.
 inline constexpr size_t WEB_NAME_ROOM = 64;
 
-// The errors a storage call can give, as the JavaScript side numbers them.
+// The errors a storage call can give. The build writes them out for the
+// worker's JavaScript (CMakeLists.txt), so that they are numbered here
+// alone: one to a line, as "NAME = number,".
 enum WebFileError : int {
     WEB_OK = 0,
     WEB_NOT_FOUND = 1,
@@ -33,7 +35,6 @@ const char* web_error_text(int error);
 // but C, or WEB_BAD_NAME for an empty name, a path or one too long.
 int web_file_name(const char* path, char* name);
 
-// Free bytes as the PC reports them: 512-byte sectors in 16-bit counts of
-// clusters of a power-of-two size, rounded down and held below 2 GB. A
-// negative or not-a-number count is a drive that does not exist.
+// Free bytes as the PC reports them (split_free_space). A negative or
+// not-a-number count is a drive that does not exist.
 DriveSpace web_drive_space(double free_bytes);

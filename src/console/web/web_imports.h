@@ -11,6 +11,10 @@ extern "C" {
 
 // Whether the page asked for the monochrome adapter (?mono).
 int web_monochrome();
+// Sends the page the Unicode code points of the 256 characters of code page
+// 437, by code, before the first screen: the page shows the screen's
+// characters and turns typed ones into codes by them.
+void web_code_page(const uint32_t* code_points);
 // Sends the 80x25 cells (character, attribute), the cursor, the mode and
 // the bell count to the page, which shows them. waiting marks the screen at
 // which the program waits for a key: the page keeps the last such screen,

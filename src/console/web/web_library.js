@@ -7,6 +7,11 @@ mergeInto(LibraryManager.library, {
     return quorvalen.monochrome ? 1 : 0;
   },
 
+  web_code_page: function (codePoints) {
+    const first = codePoints >> 2;
+    postMessage({ type: 'code-page', points: Array.from(HEAPU32.subarray(first, first + 256)) });
+  },
+
   web_show_screen: function (cells, row, col, mode, bells, waiting) {
     const bytes = HEAPU8.slice(cells, cells + quorvalen.CELL_BYTES);
     postMessage({ type: 'screen', cells: bytes, row: row, col: col, mode: mode, bells: bells,

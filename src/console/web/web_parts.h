@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "console/break_latch.h"
 #include "console/model_screen.h"
 #include "console/platform.h"
 #include "console/web/web_drives.h"
@@ -29,17 +30,20 @@ class WebConsole final : public KeyboardPart, public SystemPart {
     void write_error(const char* bytes, size_t count) override;
     ClockReading read_clock() override;
     void set_break_checking(bool) override {} // a break is looked for at every key query anyway
-    void set_break_handler(BreakHandler handler) override { break_hook_ = handler; }
+    void set_break_handler(BreakHandler handler) override {
+        break_latch_set_hook(break_latch_, handler);
+    }
     [[noreturn]] void exit(int code) override;
 
   private:
     void take_messages_when_due();
     void present_when_due();
+    // A break through the one-shot latch.
     void deliver_break();
 
     ModelScreen& screen_;
     VideoModel& video_;
-    BreakHandler break_hook_ = nullptr;
+    BreakLatch break_latch_;
     uint32_t presented_changes_ = 0;
     uint32_t presented_bells_ = 0;
     bool presented_once_ = false;

@@ -26,18 +26,17 @@ const quorvalen = (function () {
   // for a moment (while it deletes a file left behind at its start).
   const LOCK_WAIT_MS = 500;
 
-  // The errors as web_drives.h numbers them.
-  const NO_STORAGE = 4;
-  const IN_USE = 2;
+  // The storage's failures as WebFileError of web_drives.h numbers them
+  // (the build writes the enum out as the WebFileError object).
   function errorCode(error) {
     switch (error && error.name) {
-      case 'NotFoundError': return 1;
-      case 'NoModificationAllowedError': return IN_USE;
-      case 'InvalidModificationError': return IN_USE;
-      case 'QuotaExceededError': return 3;
-      case 'SecurityError': return NO_STORAGE;
-      case 'TypeError': return 5;
-      default: return 6;
+      case 'NotFoundError': return WebFileError.WEB_NOT_FOUND;
+      case 'NoModificationAllowedError': return WebFileError.WEB_IN_USE;
+      case 'InvalidModificationError': return WebFileError.WEB_IN_USE;
+      case 'QuotaExceededError': return WebFileError.WEB_FULL;
+      case 'SecurityError': return WebFileError.WEB_NO_STORAGE;
+      case 'TypeError': return WebFileError.WEB_BAD_NAME;
+      default: return WebFileError.WEB_STORAGE_ERROR;
     }
   }
 
@@ -210,9 +209,9 @@ const quorvalen = (function () {
 
     openFile: async function (name, create) {
       const found = await storage;
-      if (!found.root) return -NO_STORAGE;
+      if (!found.root) return -WebFileError.WEB_NO_STORAGE;
       const release = await lockFile(name, LOCK_WAIT_MS);
-      if (!release) return -IN_USE;
+      if (!release) return -WebFileError.WEB_IN_USE;
       try {
         const entry = await found.root.getFileHandle(name, { create: create });
         const file = await entry.createSyncAccessHandle();
@@ -229,7 +228,7 @@ const quorvalen = (function () {
 
     transfer: function (handle, move) {
       const open = files[handle];
-      if (!open) return -7;
+      if (!open) return -WebFileError.WEB_BAD_HANDLE;
       try {
         return move(open.file);
       } catch (error) {
@@ -255,7 +254,7 @@ const quorvalen = (function () {
 
     deleteFile: async function (name) {
       const found = await storage;
-      if (!found.root) return -NO_STORAGE;
+      if (!found.root) return -WebFileError.WEB_NO_STORAGE;
       try {
         await found.root.removeEntry(name);
         return 0;

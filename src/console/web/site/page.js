@@ -1,7 +1,8 @@
 // The page of the web edition: it starts the program in a dedicated worker,
 // shows the screen that the worker sends as 25 rows of 80 cells of text, as
 // large as the window takes it, and sends it the keys as the PC's keyboard
-// gives them. It knows the program only by its screen.
+// gives them. It knows the program only by its screen and the code page
+// that the program sends.
 'use strict';
 
 const ROWS = 25;
@@ -9,24 +10,9 @@ const COLS = 80;
 const BACKSPACE = 0x08;
 const ENTER = 0x0D;
 
-// Code page 437 as Unicode, by character code.
-const CP437 = (
-  ' \u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C' +
-  '\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC' +
-  ' !"#$%&\u0027()*+,-./' +
-  '0123456789:;<=>?' +
-  '@ABCDEFGHIJKLMNO' +
-  'PQRSTUVWXYZ[\u005C]^_' +
-  '`abcdefghijklmno' +
-  'pqrstuvwxyz{|}~\u2302' +
-  '\u00C7\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00EF\u00EE\u00EC\u00C4\u00C5' +
-  '\u00C9\u00E6\u00C6\u00F4\u00F6\u00F2\u00FB\u00F9\u00FF\u00D6\u00DC\u00A2\u00A3\u00A5\u20A7\u0192' +
-  '\u00E1\u00ED\u00F3\u00FA\u00F1\u00D1\u00AA\u00BA\u00BF\u2310\u00AC\u00BD\u00BC\u00A1\u00AB\u00BB' +
-  '\u2591\u2592\u2593\u2502\u2524\u2561\u2562\u2556\u2555\u2563\u2551\u2557\u255D\u255C\u255B\u2510' +
-  '\u2514\u2534\u252C\u251C\u2500\u253C\u255E\u255F\u255A\u2554\u2569\u2566\u2560\u2550\u256C\u2567' +
-  '\u2568\u2564\u2565\u2559\u2558\u2552\u2553\u256B\u256A\u2518\u250C\u2588\u2584\u258C\u2590\u2580' +
-  '\u03B1\u00DF\u0393\u03C0\u03A3\u03C3\u00B5\u03C4\u03A6\u0398\u03A9\u03B4\u221E\u03C6\u03B5\u2229' +
-  '\u2261\u00B1\u2265\u2264\u2320\u2321\u00F7\u2248\u00B0\u2219\u00B7\u221A\u207F\u00B2\u25A0\u00A0');
+// Code page 437 as Unicode, by character code, as the program sends it
+// before its first screen.
+let codePage = '';
 
 // The PC's scan codes of the keys that come as 0 and a scan code (F5, F11
 // and F12 are the browser's).
@@ -43,7 +29,7 @@ function characterCode(ch) {
   const point = ch.codePointAt(0);
   if (point < 0x20 || point === 0x7F) return null;
   if (point < 0x7F) return point;
-  const code = CP437.indexOf(ch, 0x80);
+  const code = codePage.indexOf(ch, 0x80);
   return code >= 0x80 ? code : null;
 }
 
@@ -127,20 +113,16 @@ function pcCodes(event) {
 }
 
 // The classes that show an attribute byte. Colour: bits 0-3 the foreground,
-// 4-6 the background, 7 blink. Monochrome: the adapter's few looks.
+// 4-6 the background, 7 blink. Monochrome: as the terminal edition shows
+// the adapter, reverse video for a light grey background, bright for the
+// intensity bit, and normal video otherwise.
 function colourClasses(attr) {
   const blink = attr & 0x80 ? ' blink' : '';
   return 'f' + (attr & 0x0F) + ' b' + ((attr >> 4) & 0x07) + blink;
 }
 function monochromeClasses(attr) {
-  const fore = attr & 0x07;
-  const back = (attr >> 4) & 0x07;
-  const blink = attr & 0x80 ? ' blink' : '';
-  if (fore === 0 && back === 7) return 'm-reverse' + blink;
-  if (fore === 0 && (back === 0 || back === 7)) return 'm-hidden';
-  if (fore === 0) return 'm-hidden';
-  const look = attr & 0x08 ? 'm-bright' : 'm-normal';
-  return look + (fore === 1 && back === 0 ? ' m-underline' : '') + blink;
+  const look = (attr & 0x70) === 0x70 ? 'm-reverse' : 'm-normal';
+  return attr & 0x08 ? look + ' m-bright' : look;
 }
 const MONOCHROME_MODE = 7;
 
@@ -234,7 +216,7 @@ function drawRow(r, cells, classesOf) {
     const attr = cells[start + c * 2 + 1];
     let text = '';
     while (c < COLS && cells[start + c * 2 + 1] === attr) {
-      text += CP437[cells[start + c * 2]];
+      text += codePage[cells[start + c * 2]];
       ++c;
     }
     const run = document.createElement('span');
@@ -259,7 +241,7 @@ function drawCursor(cells, row, col, classesOf) {
 // A row's characters as Unicode.
 function rowCharacters(cells, r) {
   let text = '';
-  for (let c = 0; c < COLS; ++c) text += CP437[cells[(r * COLS + c) * 2]];
+  for (let c = 0; c < COLS; ++c) text += codePage[cells[(r * COLS + c) * 2]];
   return text;
 }
 
@@ -412,7 +394,9 @@ function start() {
   worker = new Worker('quorvalen.js' + (monochrome ? '?mono' : ''));
   worker.onmessage = function (event) {
     const message = event.data;
-    if (message.type === 'screen') {
+    if (message.type === 'code-page') {
+      codePage = String.fromCodePoint(...message.points);
+    } else if (message.type === 'screen') {
       showScreen(message);
     } else if (message.type === 'full') {
       ringBell();

@@ -1,4 +1,4 @@
-#include "console/posix/cp437.h"
+#include "console/cp437.h"
 
 namespace {
 
@@ -79,8 +79,11 @@ size_t cp437_utf8(uint8_t ch, char* out) {
     return 3;
 }
 
+// Every glyph lies in the 16-bit plane, so a point beyond it has none.
 int cp437_from_code_point(uint32_t cp) {
+    if (cp > UINT16_MAX) return -1;
+    const uint16_t point = static_cast<uint16_t>(cp);
     for (int i = 0; i < 128; ++i)
-        if (HIGH_GLYPHS[i] == cp) return 0x80 + i;
+        if (HIGH_GLYPHS[i] == point) return 0x80 + i;
     return -1;
 }

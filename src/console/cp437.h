@@ -1,7 +1,8 @@
-// Code page 437 as a terminal can show it: each of the 256 characters as a
-// Unicode code point for a UTF-8 terminal, and as a printable ASCII stand-in
-// for any other. Keyboard input goes the other way, from a typed code point
-// to the character that shows it.
+// Code page 437 as the screens of today show it: each of the 256 characters
+// as a Unicode code point (for a UTF-8 terminal, and for the web page, which
+// the web platform sends the table), and as a printable ASCII stand-in for
+// any other terminal. Keyboard input goes the other way, from a typed code
+// point to the character that shows it.
 #pragma once
 
 #include <cstddef>
