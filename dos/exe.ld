@@ -12,8 +12,10 @@ ENTRY(_start)
 
 HEADER_BYTES = 32;          /* the 28 bytes of the MZ header, to a paragraph */
 /* The deepest stack of a disk pass, measured in the test suite's emulated
-   PC, is 8,367 bytes (the sieve's 8 KB of flags lie on it); the rest is
-   for interrupt handlers and resident programs, which run on it too. */
+   PC, is 8,288 bytes (the sieve's 8 KB of flags lie on it), 8,544 with the
+   256 bytes that the PC's timer interrupt writes below SP, as the BIOS's
+   IRQ 0 and resident programs do; the PC checks that the timer's bytes
+   always fit above the bottom. */
 STACK_BYTES = 10240;
 FREE_ROOM = 4096;           /* room each segment must keep for later growth */
 

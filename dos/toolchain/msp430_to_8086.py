@@ -243,11 +243,10 @@ class Instruction:
 class Loc:
     """A translated operand: an 8086 register, memory, or an immediate."""
 
-    def __init__(self, kind, text, reg=None, home=None):
+    def __init__(self, kind, text, reg=None):
         self.kind = kind      # "reg", "mem" or "imm"
         self.text = text      # as a word operand
         self.reg = reg        # the 8086 register, for "reg"
-        self.home = home      # the MSP430 register whose home this is
 
     def byte(self):
         """As a byte operand, or None where the register has no byte half."""
@@ -267,11 +266,11 @@ AX = Loc("reg", "%ax", reg="ax")
 
 def home_loc(n):
     if n == SP:
-        return Loc("reg", "%sp", reg="sp", home=SP)
+        return Loc("reg", "%sp", reg="sp")
     reg = home_register(n)
     if reg:
-        return Loc("reg", "%" + reg, reg=reg, home=n)
-    return Loc("mem", active_homes[n], home=n)
+        return Loc("reg", "%" + reg, reg=reg)
+    return Loc("mem", active_homes[n])
 
 
 class Emitter:
@@ -357,7 +356,9 @@ class Emitter:
         return AX
 
     # The MSP430's status register (C bit 0, Z bit 1, N bit 2, V bit 8) as
-    # the flags stand now, into AX; the flags themselves are kept.
+    # the flags stand now, into AX; the flags themselves are kept. V is there
+    # only where the 8086's overflow stands for the MSP430's, else 0: the
+    # compiler reads the register for a carry or a zero and masks the rest.
     def status_into_ax(self):
         if self.carry is None or not self.sign_zero_valid:
             raise TranslationError("the status register is read with no flags set before")
@@ -536,6 +537,12 @@ def translate_alu(e, ins, op=None, src=None, dst=None):
     elif op in ("add", "sub") and s.text in ("$1", "$-1") and "C" not in ins.live_after:
         # INC and DEC leave the carry alone, which no one reads here.
         step = "inc" if (op == "add") == (s.text == "$1") else "dec"
+        e.emit(f"{step}w {d.text}")
+    elif op in ("add", "sub") and s.text in ("$2", "$-2") and d.kind == "reg" and \
+            not ins.live_after:
+        # Two of them are a byte shorter than adding 2, where no flag is read.
+        step = "inc" if (op == "add") == (s.text == "$2") else "dec"
+        e.emit(f"{step}w {d.text}")
         e.emit(f"{step}w {d.text}")
     else:
         e.emit(f"{ALU[op]}w {s.text}, {d.text}")
@@ -1108,21 +1115,45 @@ def choose_leaf_homes(group):
             if a != SP:
                 uses.setdefault(a, []).append(("pair base", weight))
             uses.setdefault(y, []).append(("index", weight))
+    # The registers it does not use but whose homes are 8086 registers
+    # take part too, at no cost in any home: their values wait wherever
+    # they are put and go back at the return, and their registers are free
+    # for the others.
+    for n, home in HOMES.items():
+        if n not in uses and home.startswith("%"):
+            uses[n] = []
     registers = sorted(uses)
-    if len(registers) > 7:
-        return None
-    homes = [HOMES[r] for r in registers]
-    import itertools
-    best, best_cost = None, None
-    for perm in itertools.permutations(homes):
-        cost = sum(home_cost(uses[r], h) for r, h in zip(registers, perm))
-        if best_cost is None or cost < best_cost:
-            best, best_cost = perm, cost
-    if list(best) == homes:
+    best = cheapest_assignment(registers, [HOMES[r] for r in registers], uses)
+    if best == [HOMES[r] for r in registers]:
         return None
     chosen = dict(HOMES)
     chosen.update(zip(registers, best))
     return chosen
+
+
+def cheapest_assignment(registers, homes, uses):
+    """The homes, one to each register, of least cost in all (a moved
+    register costs a little too, so that of equal costs the fewest moves
+    win): the best over subsets of homes, register by register."""
+    def cost(r, h):
+        # A register the function keeps for its caller, unused here, ties
+        # up the register it waits in: in one with byte halves it costs a
+        # little, as a loop's constants want those.
+        idle = 2 if not uses[r] and 4 <= r <= 10 and h[1:] in BYTE_HALVES else 0
+        return 10 * home_cost(uses[r], h) + (0 if HOMES[r] == h else 1) + idle
+    best = {0: (0, [])}
+    for r in registers:
+        step = {}
+        for taken, (total, chosen) in best.items():
+            for k, h in enumerate(homes):
+                if taken & 1 << k:
+                    continue
+                key = taken | 1 << k
+                candidate = (total + cost(r, h), chosen + [h])
+                if key not in step or candidate[0] < step[key][0]:
+                    step[key] = candidate
+        best = step
+    return min(best.values())[1]
 
 
 def exchange(a, b):
@@ -1180,9 +1211,14 @@ def hoist_constants(blocks):
                 any(b in other.successors for other in blocks if other not in (b, head)):
             continue
         body = live_instructions(b)
-        free = [n for n in (15, 14, 13, 11) if free_in(n, body + live_instructions(head))]
+        # Any register that is dead all through the loop and its head will
+        # do: a callee-saved one too, as a return reads it only after the
+        # function has put it back.
+        free = [n for n in (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4)
+                if free_in(n, body + live_instructions(head))]
         loads = []
-        for ins in body:
+        # Comparisons first: a register saves two bytes there, one in a store.
+        for ins in sorted(body, key=lambda i: i.op != "cmp"):
             src = ins.operands[0] if ins.operands else None
             if src is None or src.mode != "I" or not re.fullmatch(r"-?\d+", src.expr):
                 continue
@@ -1399,7 +1435,7 @@ def read_results(path):
 
 
 def homes_source():
-    lines = ["\t.code16", "\t.section .bss.msp430_homes,\"aw\",@nobits", "\t.p2align 1"]
+    lines = [HEADER, "\t.section .bss.msp430_homes,\"aw\",@nobits", "\t.p2align 1"]
     for n in sorted(HOMES):
         if not home_register(n):
             lines += [f"\t.globl {HOMES[n]}", f"{HOMES[n]}:", "\t.zero 2"]

@@ -37,13 +37,13 @@
 #define R6_HOME msp430_r6
 #define R7_HOME msp430_r7
 #define R8_HOME msp430_r8
-#define R9_HOME msp430_r9
+#define R9_HOME %dx
 #define R10_HOME %di
 #define R11_HOME msp430_r11
 #define R12_HOME %bx
 #define R13_HOME %si
 #define R14_HOME %cx
-#define R15_HOME %dx
+#define R15_HOME msp430_r15
 /* clang-format on */
 
 #endif

@@ -7,6 +7,7 @@ itself is run against the host's answers by the toolchain test (unicorn)."""
 
 import os
 import random
+import re
 import sys
 import unittest
 
@@ -134,7 +135,10 @@ class Rewrites(unittest.TestCase):
         loop = loop[:next(k for k, line in enumerate(loop) if line.startswith("jne"))]
         self.assertFalse([line for line in loop if "$" in line], loop)
         head = lines[:lines.index(".Lrotated_1:")]
-        self.assertTrue({"movw $1000, %cx", "movw $32, %dx"} <= set(head), head)
+        # The byte goes in a register with a byte half.
+        self.assertTrue(any(re.fullmatch(r"movw \$1000, %[a-d]x|movw \$1000, %[sd]i", line)
+                            for line in head), head)
+        self.assertTrue(any(re.fullmatch(r"movw \$32, %[bcd]x", line) for line in head), head)
 
     def test_an_address_still_read_later_is_kept(self):
         body = ("\tmov r1, r14\n\tadd r13, r14\n\tmov.b #7, 2(r14)\n\tmov r14, r12\n\tret")

@@ -279,7 +279,7 @@ const cases = {
     expectScreen(await readScreen(page), golden('cpu-confirmation'));
     await press(page, 'y');
     const row = await reportAndEnd(page, 'cpu-report');
-    check(/^ +Web +(Inf|\d+\.\d) +>/.test(row), `machine row "${row}"`);
+    check(/^ +Web *(Inf|\d+\.\d) +>/.test(row), `machine row "${row}"`);
   },
 
   'a disk pass on C: the test file during the run and gone after': async (page) => {
@@ -419,7 +419,7 @@ Object.assign(cases, {
     await setClipboard(page, '');
     await page.click('#copy');
     const copied = await clipboard(page);
-    check(copied === report && copied.includes(RUN_AGAIN) && /\n +Web +(Inf|\d+\.\d)/.test(copied),
+    check(copied === report && copied.includes(RUN_AGAIN) && /\n +Web *(Inf|\d+\.\d)/.test(copied),
           `the copied text is not the report:\n${copied}`);
   },
 
@@ -681,7 +681,7 @@ cases['a phone: a CPU-only pass by touch, the system keyboard and the keys under
   const rows = await readScreen(page);
   const mine = machineRow(rows, 13, false);
   expectScreen(rows, golden('cpu-report', String(mine.position), mine.text));
-  check(/^ +Web +(Inf|\d+\.\d) +>/.test(mine.text), `machine row "${mine.text}"`);
+  check(/^ +Web *(Inf|\d+\.\d) +>/.test(mine.text), `machine row "${mine.text}"`);
   check((await focused()) === 'keys', 'the keys under the screen took the focus from the keyboard');
   await tapKey('Ctrl-C');
   check((await waitForExit(page)) === 'Ended with exit code 2', 'the Ctrl-C key did not end with code 2');

@@ -7,6 +7,8 @@
 #ifndef QUORVALEN_DOS_REGISTERS_H
 #define QUORVALEN_DOS_REGISTERS_H
 
+/* The homes are assembly operands, not C. */
+/* clang-format off */
 #define R4_HOME %dx
 #define R5_HOME %cx
 #define R6_HOME msp430_r6
@@ -19,5 +21,6 @@
 #define R13_HOME %di
 #define R14_HOME msp430_r14
 #define R15_HOME msp430_r15
+/* clang-format on */
 
 #endif
