@@ -739,6 +739,9 @@ def translate(e, ins):
     op = ins.op
     if ins.dead:
         return
+    if op in ("cmp", "tst", "bit") and not ins.live_after and \
+            all(o.mode != "A" for o in ins.operands):
+        return  # it sets only flags, and no one reads them
     if op == "mov":
         translate_mov(e, ins)
     elif op in ALU:
@@ -773,6 +776,7 @@ class Block:
         self.successors = []
         self.homes = HOMES     # the function's homes
         self.result_words = 4  # the function's result, in words from R12
+        self.known_arguments = None  # the callees' argument words, by name
         self.load_bp = None    # what BP is loaded with before the block leaves
 
     def instructions(self):
@@ -924,10 +928,11 @@ def rotate_loops(blocks, label_block):
         b.falls_through = True
 
 
-def register_uses(ins, result_words=4):
+def register_uses(ins, result_words=4, known_arguments=None):
     """The registers an instruction reads and writes; a return reads the
     function's result (result_words words from R12) and the registers that
-    its caller keeps."""
+    its caller keeps; a call reads the registers that its callee's arguments
+    take, where known_arguments (from results_from_ir) says."""
     reads, writes = set(), set()
     for k, o in enumerate(ins.operands):
         is_destination = k == len(ins.operands) - 1 and ins.op not in ("push", "call", "br")
@@ -951,7 +956,10 @@ def register_uses(ins, result_words=4):
         reads.add(SP)
         writes.add(SP)
     if ins.op == "call":
-        reads |= ARGUMENTS
+        words = 4
+        if ins.operands[0].mode == "I" and known_arguments is not None:
+            words = known_arguments.get(("arguments", ins.operands[0].expr), 4)
+        reads |= set(range(12, 12 + words))
         writes |= {11} | ARGUMENTS
     if ins.op == "ret":
         reads |= set(range(12, 12 + result_words)) | CALLEE_SAVED | {SP}
@@ -974,7 +982,7 @@ def analyse_registers(blocks, label_block):
                 live = set(ALL_REGISTERS)
             for ins in reversed(live_instructions(b)):
                 ins.live_registers = set(live)
-                reads, writes = register_uses(ins, b.result_words)
+                reads, writes = register_uses(ins, b.result_words, b.known_arguments)
                 live = (live - writes) | reads
             if live != live_in[id(b)]:
                 live_in[id(b)] = live
@@ -1253,6 +1261,103 @@ def free_in(n, instructions):
     return True
 
 
+SIMPLE_OPS = {"mov", "clr", "cmp", "tst", "bit", "add", "sub", "and", "xor", "bis", "bic",
+              "inc", "dec", "incd", "decd"}
+early_count = 0
+
+
+def return_early(blocks, label_block, live_in):
+    """A recursive function whose entry saves registers and then, after a
+    few register operations, may jump straight to the restores and the
+    return (fib's "if (n <= 2) return 1") makes that test first, on copies
+    in free registers, and saves the registers only on the way that needs
+    them: half of a recursion's calls take the short way."""
+    global early_count
+    changed = False
+    for group in functions_of(blocks):
+        entry = group[0]
+        name = next(label for label in entry.labels if not label.startswith(".L"))
+        ins = entry.instructions()
+        pushes = 0
+        while pushes < len(ins) and ins[pushes].op == "push" and \
+                ins[pushes].operands[0].mode == "R" and 4 <= ins[pushes].operands[0].reg <= 10:
+            pushes += 1
+        jump, body = ins[-1] if ins else None, ins[pushes:-1]
+        if not pushes or jump is not entry.end or jump.op not in JUMP_READS or \
+                len(body) > 4 or not any(i.op == "call" and i.operands[0].expr == name
+                                         for b in group for i in b.instructions()):
+            continue
+        target = label_block.get(jump.operands[0].expr)
+        restores = target.instructions() if target else []
+        saved = [i.operands[0].reg for i in ins[:pushes]]
+        if [(i.op, i.operands[0].reg) for i in restores[:-1]] != \
+                [("pop", r) for r in reversed(saved)] or restores[-1].op != "ret" or \
+                any(i.op not in SIMPLE_OPS or i.byte or
+                    any(o.mode not in ("R", "I") for o in i.operands) for i in body):
+            continue
+        written = []
+        for i in body:
+            for r in register_uses(i)[1]:
+                if r not in written:
+                    written.append(r)
+        used = {r for i in body for r in register_uses(i)[0] | register_uses(i)[1]}
+        temps = [n for n in (13, 14, 15, 11, 12) if n not in used and
+                 n not in live_in[id(entry)] and home_register(n)][:len(written)]
+        if len(temps) < len(written):
+            continue
+        copies = dict(zip(written, temps))
+        early_count += 1
+        label = f".Learly_{early_count}"
+        rewritten = renamed(body, copies)
+        quick = Instruction(jump.op, [label], jump.line)
+        slow = Block(pinned=False)
+        slow.homes, slow.result_words = entry.homes, entry.result_words
+        slow.known_arguments = entry.known_arguments
+        k = entry.items.index(("ins", ins[0]))
+        slow.items = entry.items[k:-1]
+        entry.items = entry.items[:k] + [("ins", i) for i in rewritten] + [("ins", quick)]
+        entry.end = quick
+        back = Block(pinned=False)
+        back.homes, back.result_words = entry.homes, entry.result_words
+        back.known_arguments = entry.known_arguments
+        back.labels = [label]
+        back.items = [("line", label + ":")] + [
+            ("ins", Instruction("mov", [f"r{copies[r]}", f"r{r}"], jump.line))
+            for r in written if r in live_in[id(target)]]
+        back.end = Instruction("ret", [], jump.line)
+        back.items.append(("ins", back.end))
+        back.falls_through = False
+        label_block[label] = back
+        at = blocks.index(entry)
+        blocks[at + 1:at + 1] = [slow]
+        last = blocks.index(group[-1])
+        blocks[last + 1:last + 1] = [back]
+        changed = True
+    return changed
+
+
+def renamed(body, copies):
+    """The instructions again, each register that copies maps taken as its
+    copy from the first write on (a first write that also reads starts from
+    the register's value)."""
+    out, started = [], set()
+    for ins in body:
+        reads, writes = register_uses(ins)
+        for r in sorted(writes & reads - started):
+            if r in copies:
+                out.append(Instruction("mov", [f"r{r}", f"r{copies[r]}"], ins.line))
+                started.add(r)
+        texts = [f"r{copies[o.reg]}" if o.mode == "R" and o.reg in started else o.text
+                 for o in ins.operands]
+        for k, o in enumerate(ins.operands):
+            if o.mode == "R" and o.reg in writes and o.reg in copies and \
+                    k == len(ins.operands) - 1:
+                texts[k] = f"r{copies[o.reg]}"
+        out.append(Instruction(ins.op + (".b" if ins.byte else ""), texts, ins.line))
+        started |= writes & set(copies)
+    return out
+
+
 def speed_up(blocks, label_block):
     global active_homes
     for group in functions_of(blocks):
@@ -1382,8 +1487,8 @@ def translate_file(text, path, result_words=None):
     """The 8086 assembly of one file, and the forms it used. result_words
     gives each function's result in words (0 for none); a function not in it
     is taken to return all four."""
-    global rotation_count
-    rotation_count = 0
+    global rotation_count, early_count
+    rotation_count = early_count = 0
     statements = parse(text, path)
     blocks, label_block = build_blocks(statements)
     rotate_loops(blocks, label_block)
@@ -1392,9 +1497,17 @@ def translate_file(text, path, result_words=None):
         name = next(label for label in group[0].labels if not label.startswith(".L"))
         for b in group:
             b.result_words = (result_words or {}).get(name, 4)
+            b.known_arguments = result_words
     for b in blocks:
         analyse_flags(b, path)
-    analyse_registers(blocks, label_block)
+    live_in = analyse_registers(blocks, label_block)
+    if return_early(blocks, label_block, live_in):
+        for b in blocks:
+            b.successors = []
+        link_blocks(blocks, label_block, referenced_labels(statements))
+        for b in blocks:
+            analyse_flags(b, path)
+        analyse_registers(blocks, label_block)
     speed_up(blocks, label_block)
     for b in blocks:
         analyse_flags(b, path)
@@ -1416,15 +1529,51 @@ def results_from_ir(text):
     """Each function's result in words, from the compiler's IR of the same
     source: what a return leaves live. A type not known here counts as all
     four words, and a function that returns a record through a pointer
-    (sret) gives the pointer back in R12."""
+    (sret) gives the pointer back in R12. The words of each function's
+    arguments in registers go under the key ("arguments", name)."""
     results = {}
-    for m in re.finditer(r"^define\b([^@\n]*?)(\S+) @\"?([^\"(\s]+)\"?\((.*)$", text, re.M):
-        kind, name, params = m.group(2), m.group(3), m.group(4)
+    for m in re.finditer(r"^(define|declare)\b([^@\n]*?)(\S+) @\"?([^\"(\s]+)\"?\((.*)$",
+                         text, re.M):
+        kind, name, params = m.group(3), m.group(4), m.group(5)
         words = 1 if kind.endswith("*") or kind == "ptr" else RESULT_WORDS.get(kind, 4)
         if " sret" in params:
             words = max(words, 1)
-        results[name] = words
+        if m.group(1) == "define":
+            results[name] = words
+        results[("arguments", name)] = argument_words(params)
     return results
+
+
+def argument_words(params):
+    """The words that a parameter list takes in R12-R15 (four when a
+    parameter's kind is not known here)."""
+    depth, current, parts = 0, "", []
+    for ch in params:
+        if ch in "({[":
+            depth += 1
+        elif ch in ")}]":
+            depth -= 1
+            if depth < 0:
+                break
+        if ch == "," and depth == 0:
+            parts.append(current.strip())
+            current = ""
+        else:
+            current += ch
+    if current.strip():
+        parts.append(current.strip())
+    words = 0
+    for part in parts:
+        kind = part.split()[0]
+        if part == "..." or "byval" in part:
+            return 4
+        if kind.endswith("*") or kind == "ptr" or re.match(r"[^%]*\)\*", part):
+            words += 1
+        elif kind in RESULT_WORDS and kind != "void":
+            words += RESULT_WORDS[kind]
+        else:
+            return 4
+    return min(words, 4)
 
 
 def read_results(path):

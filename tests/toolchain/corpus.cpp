@@ -422,4 +422,15 @@ uint16_t corpus_either_flag(uint16_t a) {
     return either_flag();
 }
 
+// The benchmark's fib, with its barriers: a recursion whose early return
+// skips the saving of registers.
+[[gnu::noinline]] int16_t corpus_fib_kept(int16_t n) {
+    if (n <= 2) return 1;
+    int16_t first = corpus_fib_kept(static_cast<int16_t>(n - 1));
+    asm volatile("" : "+r"(first));
+    int16_t second = corpus_fib_kept(static_cast<int16_t>(n - 2));
+    asm volatile("" : "+r"(second));
+    return static_cast<int16_t>(static_cast<uint16_t>(first) + static_cast<uint16_t>(second));
+}
+
 } // extern "C"

@@ -50,6 +50,7 @@ uint16_t corpus_switch(uint16_t);
 uint16_t corpus_globals(uint16_t);
 uint16_t corpus_indirect(uint16_t);
 int16_t corpus_fib(int16_t);
+int16_t corpus_fib_kept(int16_t);
 uint16_t corpus_memory(uint16_t, uint16_t);
 uint16_t corpus_global_words(uint16_t, uint16_t);
 uint16_t corpus_frame_bits(uint16_t, uint16_t);
@@ -217,6 +218,11 @@ const std::vector<Case>& cases() {
          {1},
          1,
          [](const Args& a) { return u16(static_cast<uint64_t>(corpus_fib(s16(a[0])))); },
+         18},
+        {"corpus_fib_kept",
+         {1},
+         1,
+         [](const Args& a) { return u16(static_cast<uint64_t>(corpus_fib_kept(s16(a[0])))); },
          18},
         {"corpus_memory",
          {1, 1},

@@ -19,7 +19,8 @@ import msp430_to_8086 as t  # noqa: E402
 def translate(body, name="f", result_words=1):
     text = (f"\t.section .text.{name},\"ax\",@progbits\n\t.globl {name}\n"
             f"\t.type {name},@function\n{name}:\n{body}\n")
-    out, _ = t.translate_file(text, "case.s", {name: result_words})
+    # The function takes one word, as the compiler's IR would say.
+    out, _ = t.translate_file(text, "case.s", {name: result_words, ("arguments", name): 1})
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
 
 
@@ -145,6 +146,27 @@ class Rewrites(unittest.TestCase):
         self.assertIn("addw %si, %cx", translate(body))
 
 
+class EarlyReturn(unittest.TestCase):
+    FIB = ("\tpush r10\n\tpush r9\n\tmov r12, r10\n\tmov #1, r12\n\tcmp #3, r10\n"
+           "\tjl .L2\n\tmov r10, r12\n\tadd #-1, r12\n\tcall #f\n\tmov r12, r9\n"
+           "\tmov r10, r12\n\tadd #-2, r12\n\tcall #f\n\tadd r9, r12\n"
+           ".L2:\n\tpop r9\n\tpop r10\n\tret")
+
+    def test_a_recursion_tests_before_it_saves_registers(self):
+        lines = translate(self.FIB)
+        first_push = lines.index("pushw %di")
+        early = next(k for k, line in enumerate(lines) if line.startswith("jl .Learly"))
+        self.assertLess(early, first_push)
+        # The short way sets the result and returns, and saves nothing.
+        back = lines[lines.index(".Learly_1:") + 1:]
+        self.assertEqual(back[-1], "ret")
+        self.assertFalse([line for line in back if line.startswith(("push", "pop"))])
+
+    def test_a_function_that_does_not_call_itself_keeps_its_entry(self):
+        lines = translate(self.FIB.replace("#f", "#g"))
+        self.assertEqual(lines[1], "pushw %di")
+
+
 class Results(unittest.TestCase):
     IR = """
 define dso_local void @none() #0 {
@@ -158,9 +180,20 @@ define dso_local { i16, i16 } @unknown() {
 """
 
     def test_each_function_returns_what_its_type_takes(self):
-        self.assertEqual(t.results_from_ir(self.IR), {
+        results = {k: v for k, v in t.results_from_ir(self.IR).items() if isinstance(k, str)}
+        self.assertEqual(results, {
             "none": 0, "word": 1, "pair": 2, "four": 4, "_ZL4flagv": 1, "pointer": 1,
             "record": 1, "unknown": 4})
+
+    def test_each_callee_takes_the_words_of_its_arguments(self):
+        ir = self.IR + (
+            "declare dso_local void @g(i16 noundef, i32 noundef, void ()* nocapture) #2\n"
+            "declare dso_local i16 @h(i8*, ...) #2\n"
+            "declare dso_local void @k(%struct.R* byval(%struct.R) align 2) #2\n")
+        arguments = {k[1]: v for k, v in t.results_from_ir(ir).items() if isinstance(k, tuple)}
+        self.assertEqual(arguments, {
+            "none": 0, "word": 1, "pair": 1, "four": 4, "_ZL4flagv": 0, "pointer": 0,
+            "record": 1, "unknown": 0, "g": 4, "h": 4, "k": 4})
 
     def test_a_void_leaf_may_leave_r12_to_r15_as_it_likes(self):
         # With no result, r12 is dead at the return and its sum need not
