@@ -2,7 +2,8 @@
 # Builds the DOS executable and starts it in DOSBox, with the folder this is
 # run from as drive C (where the disk tests go when C is chosen) and the
 # build folder as drive Q. Type QUORVALEN at the DOS prompt to run it again.
-# Arguments go to DOSBox.
+# Arguments go to DOSBox, after the user's own DOSBox settings
+# (~/.dosbox) and the launcher's.
 #
 # DOSBox needs a display (a desktop, ssh -X, or xvfb-run); without one this
 # says so and ends at once. QUORVALEN_DOS_CYCLES sets the emulated CPU's speed
@@ -47,5 +48,18 @@ case ${QUORVALEN_DOS_CYCLES:-} in
 *) speed=(-c "config -set cpu cycles=fixed $QUORVALEN_DOS_CYCLES") ;;
 esac
 
-exec dosbox -c "mount c \"$here\"" -c "mount q \"$PWD/build-dos\"" -c "path q:\\" -c "c:" \
+# The program's only sound is the bell, through the PC speaker. Without a
+# sound card (no /proc/asound/cards, or one that lists none) SDL's audio
+# fails to open ALSA's default device and ALSA prints a page of errors, so
+# the emulator gets SDL's silent driver there (unless SDL_AUDIODRIVER names
+# another). The emulated MIDI port, which the program never uses, is off
+# everywhere: without /dev/snd/seq ALSA complains of it too. The settings go
+# in a file of their own, read after the user's DOSBox settings.
+if ! grep -qs '^ *[0-9]' /proc/asound/cards; then
+    export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+fi
+printf '[midi]\nmpu401=none\nmididevice=none\n' >build-dos/run-dos.conf
+
+exec dosbox -userconf -conf build-dos/run-dos.conf \
+    -c "mount c \"$here\"" -c "mount q \"$PWD/build-dos\"" -c "path q:\\" -c "c:" \
     "${speed[@]}" -c "$DOS_PROGRAM" "$@"

@@ -12,4 +12,9 @@ scripts/build-dos.sh
 # The web edition likewise, for the browser test.
 scripts/build-web.sh
 cd build
-ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+status=0
+ctest --output-on-failure --output-junit test-results.xml -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" ||
+    status=$?
+# CTest names the tests it skipped but not why; their output says.
+../scripts/skip-reasons.py test-results.xml
+exit $status

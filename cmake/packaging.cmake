@@ -3,10 +3,42 @@
 # the same, with the copyright file and the changelog that Debian asks for.
 include(GNUInstallDirs)
 
+# The changelog's latest entry names the version that the package gets, so
+# a new version in CMakeLists.txt needs its entry before anything is built.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^quorvalen \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog does not begin with an entry for version "
+                      "${PROJECT_VERSION}, the project's version: add one")
+endif()
+
+# The release's date is that of the latest entry, on its trailer line
+# (" -- NAME <MAIL>  Tue, 22 Dec 2026 16:30:00 +0000"); the manual page
+# carries it as 2026-12-22.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_trailer REGEX "^ -- "
+  LIMIT_COUNT 1)
+if(NOT changelog_trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: the latest entry's trailer line has no date "
+                      "of the form 'Tue, 22 Dec 2026 16:30:00 +0000'")
+endif()
+set(release_day ${CMAKE_MATCH_1})
+set(release_year ${CMAKE_MATCH_3})
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND month_names ${CMAKE_MATCH_2} month_index)
+if(month_index LESS 0)
+  message(FATAL_ERROR "packaging/changelog: '${CMAKE_MATCH_2}' is no month")
+endif()
+math(EXPR release_month "${month_index} + 1")
+string(REGEX REPLACE "^([0-9])$" "0\\1" release_month ${release_month})
+string(REGEX REPLACE "^([0-9])$" "0\\1" release_day ${release_day})
+set(QUORVALEN_RELEASE_DATE ${release_year}-${release_month}-${release_day})
+# A new entry makes the build read the changelog again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
+
 # The manual page is installed compressed, as man reads it and Debian wants
 # it: gzip without a name or time stamp, so that the same page gives the same
 # bytes. It is made with the program, so that installing never finds it
-# missing. Its version is the project's, put in here.
+# missing. Its version is the project's and its date the release's, put in
+# here.
 set(QUORVALEN_DOC_BUILD_DIR ${PROJECT_BINARY_DIR}/doc)
 configure_file(${PROJECT_SOURCE_DIR}/docs/quorvalen.1.in ${PROJECT_BINARY_DIR}/man/quorvalen.1 @ONLY)
 function(quorvalen_gzip source output)
@@ -31,14 +63,6 @@ install(FILES ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz DESTINATION ${CMAKE_INST
 # The package's own documents go only into the package.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${QUORVALEN_DOC_BUILD_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian_docs EXCLUDE_FROM_ALL)
-
-# The changelog's latest entry names the version that the package gets, so
-# a new version in CMakeLists.txt needs its entry before anything is built.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^quorvalen \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog does not begin with an entry for version "
-                      "${PROJECT_VERSION}, the project's version: add one")
-endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvalen)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -427,5 +429,48 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"long", "2.10  03/14/88  " + std::string(30, 'x'),
                                   "2.10  03/14/88  " + std::string(20, 'x')}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The distribution terms
+
+// The text with each run of blanks (line breaks included) made one space,
+// and the quote marks of Markdown and the indent of a Debian copyright
+// file's licence text taken off each line.
+std::string as_one_paragraph(const std::string& text) {
+    std::istringstream lines(text);
+    std::string out, row;
+    while (std::getline(lines, row)) {
+        size_t start = row.find_first_not_of(" >");
+        if (start == std::string::npos) continue;
+        std::istringstream words(row.substr(start));
+        for (std::string word; words >> word;) out += (out.empty() ? "" : " ") + word;
+    }
+    return out;
+}
+
+// The paragraph under the second page's heading.
+std::string terms_the_program_shows() {
+    int i = 0;
+    while (line(i).find("RESTRICTED DISTRIBUTION") == std::string::npos) ++i;
+    std::string terms;
+    for (i += 2; !line(i).empty(); ++i) terms += line(i) + "\n";
+    return as_one_paragraph(terms);
+}
+
+std::string source_file(const char* path) {
+    std::ifstream in(std::string(QUORVALEN_SOURCE_DIR) + "/" + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(DistributionTerms, AreThoseThePackageAndTheReadmeState) {
+    const std::string terms = terms_the_program_shows();
+    ASSERT_NE(terms.find("may be copied"), std::string::npos) << terms;
+    ASSERT_NE(terms.find("All other rights reserved."), std::string::npos) << terms;
+    for (const char* path : {"packaging/copyright", "README.md"})
+        EXPECT_NE(as_one_paragraph(source_file(path)).find(terms), std::string::npos)
+            << path << " does not state the terms of the second page: " << terms;
+}
 
 } // namespace

@@ -465,7 +465,8 @@ TEST_P(SoftFloatTestFloat, AgreesWithTheCases) {
     const std::filesystem::path file = folder / (std::string(GetParam().name) + ".txt.xz");
     if (!std::filesystem::exists(file))
         GTEST_SKIP() << "no TestFloat cases at " << file
-                     << " (set QUORVALEN_TESTFLOAT_DIR to their folder)";
+                     << " (configure with -DQUORVALEN_TESTFLOAT_DIR=FOLDER;"
+                     << " docs/developing.md says how to make them)";
     FILE* pipe = popen(("xz -dc '" + file.string() + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr) << "cannot run xz";
     char line[128];

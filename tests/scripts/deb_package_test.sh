@@ -4,7 +4,8 @@
 # makes a package with the project's name and version, its descriptions, a
 # maintainer, the dependencies of the binary, the program, the manual page,
 # the copyright file and the changelog; lintian finds neither errors nor
-# warnings in it; the manual page renders without warnings; and the program,
+# warnings in it; the manual page renders without warnings and carries the
+# version and the date of the changelog's latest entry; and the program,
 # installed from the package into a throw-away root, ends with 2 at the end
 # of its input and leaves nothing behind.
 set -u
@@ -20,7 +21,7 @@ pass() { echo "ok: $*"; }
 
 # The tools come with the test set of scripts/install-deps.sh.
 missing=()
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps lintian groff man readelf; do
+for tool in cpack dpkg dpkg-deb dpkg-parsechangelog dpkg-shlibdeps lintian groff man readelf; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -113,6 +114,9 @@ echo "$contents" | awk '
     { if ($1 != "-rw-r--r--") bad = 1 }
     END { exit bad }' && pass "modes 755 for folders and the program, 644 for the rest" ||
     fail "modes: $(echo "$contents" | awk '{ print $1, $6 }' | tr '\n' ' ')"
+cmp -s "$WORK/extracted/usr/share/doc/quorvalen/copyright" "$SOURCE_DIR/packaging/copyright" &&
+    pass "the copyright file is packaging/copyright" ||
+    fail "the packaged copyright file differs from packaging/copyright"
 zcat "$WORK/extracted/usr/share/doc/quorvalen/changelog.gz" | head -1 |
     grep -qF "quorvalen ($version) " && pass "the changelog's latest entry is for $version" ||
     fail "the changelog begins '$(zcat "$WORK/extracted/usr/share/doc/quorvalen/changelog.gz" | head -1)'"
@@ -135,7 +139,8 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$WORK/man.txt" 2>"$WORK/m
 # The topics, in a rendering without line breaks inside paragraphs.
 LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$page" 2>/dev/null | tr -s ' ' >"$WORK/man.wide"
 before=$failures
-for section in NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" ENVIRONMENT FILES NOTES; do
+for section in NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" ENVIRONMENT FILES NOTES EXAMPLES \
+    "SEE ALSO"; do
     grep -qx "$section" "$WORK/man.wide" || fail "the manual page has no section $section"
 done
 for text in "quorvalen - " QUORVALEN_DRIVE_ NO_COLOR TERM LC_CTYPE UTF-8 '$DEMO$$$.$$$' "10 ms" Inf \
@@ -143,10 +148,12 @@ for text in "quorvalen - " QUORVALEN_DRIVE_ NO_COLOR TERM LC_CTYPE UTF-8 '$DEMO$
     grep -qF -- "$text" "$WORK/man.wide" || fail "the manual page does not mention $text"
 done
 [ $failures = $before ] && pass "the manual page has its sections and topics"
-# The page names the project's version, as the package does.
-zcat "$page" | grep -q "^\.TH QUORVALEN 1 \"[^\"]*\" \"quorvalen $version\" " &&
-    pass "the manual page is of version $version" ||
-    fail "the manual page's title line: $(zcat "$page" | grep -m1 '^\.TH')"
+# The page names the project's version, as the package does, and the date
+# of the changelog's latest entry, the release's.
+release_date=$(date -u -d "$(dpkg-parsechangelog -l "$SOURCE_DIR/packaging/changelog" -S Date)" +%F)
+zcat "$page" | grep -q "^\.TH QUORVALEN 1 \"$release_date\" \"quorvalen $version\" " &&
+    pass "the manual page is of version $version, dated $release_date" ||
+    fail "the manual page's title line: $(zcat "$page" | grep -m1 '^\.TH'), the release: $release_date"
 
 # --- the installed program -----------------------------------------------------
 root="$WORK/root"
