@@ -149,13 +149,18 @@ def strip_comment(line):
     return "".join(out).strip()
 
 
-def split_operands(text):
+def split_operands(text, brackets="()"):
+    """The parts of a list separated by commas outside any brackets; the
+    list ends at a closing bracket that no opening one matched."""
+    opening, closing = brackets[::2], brackets[1::2]
     parts, depth, current = [], 0, ""
     for ch in text:
-        if ch == "(":
+        if ch in opening:
             depth += 1
-        elif ch == ")":
+        elif ch in closing:
             depth -= 1
+            if depth < 0:
+                break
         if ch == "," and depth == 0:
             parts.append(current.strip())
             current = ""
@@ -1547,21 +1552,7 @@ def results_from_ir(text):
 def argument_words(params):
     """The words that a parameter list takes in R12-R15 (four when a
     parameter's kind is not known here)."""
-    depth, current, parts = 0, "", []
-    for ch in params:
-        if ch in "({[":
-            depth += 1
-        elif ch in ")}]":
-            depth -= 1
-            if depth < 0:
-                break
-        if ch == "," and depth == 0:
-            parts.append(current.strip())
-            current = ""
-        else:
-            current += ch
-    if current.strip():
-        parts.append(current.strip())
+    parts = split_operands(params, "(){}[]")
     words = 0
     for part in parts:
         kind = part.split()[0]
