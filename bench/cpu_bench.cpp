@@ -42,8 +42,8 @@
 #include "console/key_codes.h"
 #include "console/model_screen.h"
 #include "console/platform.h"
-#include "console/posix/terminal.h"
 #include "cpu/cpu_tests.h"
+#include "posix/terminal.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 
 #include "console/key_codes.h"
 #include "console/model_screen.h"
-#include "console/posix/posix_files_part.h"
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
 #include "disk/test_file.h"
+#include "posix/posix_files_part.h"
 
 extern char** environ;
 

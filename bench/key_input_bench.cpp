@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "console/posix/key_input.h"
 #include "cpu/cpu_tests.h"
+#include "posix/key_input.h"
 
 namespace {
 

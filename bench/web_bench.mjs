@@ -10,7 +10,7 @@ import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launchBrowser, readScreen, rowText, serveSite, startDiskPass, testFileExists }
-  from '../tests/web/browser.mjs';
+  from '../tools/web/browser.mjs';
 
 const [siteDir, workDir, loadsArgument] = process.argv.slice(2);
 const LOADS = Number(loadsArgument || 20);

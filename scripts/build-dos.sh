@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the DOS executable, build-dos/QUORVALE.EXE: clang compiles for the
-# MSP430 target, dos/toolchain/ translates to 8086 assembly, GNU as and lld
+# MSP430 target, platforms/dos/toolchain/ translates to 8086 assembly, GNU as and lld
 # make the .EXE (all installed here when missing). Checks the kernels'
 # object code and that no x87 instruction is left (the whole scan for
 # 8086 code, scripts/check-dos-8086.sh, needs the host build and runs among
@@ -11,14 +11,14 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh dos
 
-cmake -S dos -B build-dos -DCMAKE_TOOLCHAIN_FILE="$PWD/dos/toolchain.cmake" >/dev/null
+cmake -S platforms/dos -B build-dos -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/dos/toolchain.cmake" >/dev/null
 cmake --build build-dos -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 scripts/check-dos-kernels.sh build-dos/quorvale.elf
 scripts/check-dos-no-x87.sh build-dos/quorvale.elf
 
 # The text goes on the floppy with DOS's line ends, for TYPE.
 image=build-dos/quorvalen-360k.img
-sed 's/$/\r/' dos/README.TXT >build-dos/README.TXT
+sed 's/$/\r/' platforms/dos/README.TXT >build-dos/README.TXT
 rm -f "$image"
 export MTOOLS_SKIP_CHECK=1
 mformat -C -i "$image" -f 360 -v QUORVALEN ::

@@ -17,7 +17,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 mkdir -p build-web/tmp
 export TMPDIR=$PWD/build-web/tmp
 
-emcmake cmake -S src/console/web -B build-web/cmake -DSITE_DIR="$PWD/build-web/site" >/dev/null
+emcmake cmake -S platforms/web -B build-web/cmake -DSITE_DIR="$PWD/build-web/site" >/dev/null
 cmake --build build-web/cmake -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 scripts/check-web-kernels.sh build-web/site/quorvalen.wasm build-web/cmake/quorvalen.symbols
 

@@ -4,7 +4,7 @@
 # .text of the linked ELF and names every instruction of a later processor,
 # of a coprocessor, an undefined one or one the 8086 runs differently, with
 # its offset, bytes and nearest symbol. As a second opinion, iced-x86 (from
-# npm, tests/x86/iced) decodes the same stretches of code and names the
+# npm, tools/x86/iced) decodes the same stretches of code and names the
 # processor each instruction needs; it is left out, with a note, where npm
 # cannot install it.
 # Usage: check-dos-8086.sh [build-dos/quorvale.elf]
@@ -24,7 +24,7 @@ status=0
 "$scanner" "$elf" || status=$?
 [ "$status" -le 1 ] || exit "$status"
 
-if command -v node >/dev/null && tests/x86/iced/install-modules.sh >/dev/null 2>&1; then
+if command -v node >/dev/null && tools/x86/iced/install-modules.sh >/dev/null 2>&1; then
     text=$(mktemp)
     trap 'rm -f "$text"' EXIT
     objcopy -O binary --only-section=.text "$elf" "$text"
@@ -32,9 +32,9 @@ if command -v node >/dev/null && tests/x86/iced/install-modules.sh >/dev/null 2>
     # the count.
     # shellcheck disable=SC2046
     if [ "$status" -eq 0 ]; then
-        node tests/x86/iced/cpu_levels.mjs "$text" $("$scanner" --stretches "$elf") || status=1
+        node tools/x86/iced/cpu_levels.mjs "$text" $("$scanner" --stretches "$elf") || status=1
     else
-        node tests/x86/iced/cpu_levels.mjs "$text" $("$scanner" --stretches "$elf") | tail -n 1 || true
+        node tools/x86/iced/cpu_levels.mjs "$text" $("$scanner" --stretches "$elf") | tail -n 1 || true
     fi
 else
     echo "check-dos-8086: iced-x86 could not be installed from npm: no second opinion"

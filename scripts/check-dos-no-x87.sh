@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the DOS executable runs without a math coprocessor: no x87
 # instruction anywhere in its code. Floating point is done in software
-# (dos/runtime/soft_float.cpp); an x87 instruction that slips in (inline
+# (platforms/dos/runtime/soft_float.cpp); an x87 instruction that slips in (inline
 # assembly, a flag lost from the build) would hang or crash a 386 or 486SX
 # without a coprocessor. Every x87 mnemonic begins with f (fld, fstp, fnstcw,
 # fninit, frndint, fprem, fucom, ...); wait (fwait) waits for the

@@ -11,5 +11,5 @@ scripts/build-web.sh >build-web/build.log 2>&1 || {
     cat build-web/build.log
     exit 1
 }
-tests/web/install-modules.sh
+tools/web/install-modules.sh
 node bench/web_bench.mjs build-web/site build-web "${1:-20}"

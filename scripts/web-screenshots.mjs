@@ -7,7 +7,7 @@
 import { mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { KnownDevices, launchBrowser, serveSite, startDiskPass, waitForScreenText }
-  from '../tests/web/browser.mjs';
+  from '../tools/web/browser.mjs';
 
 const [siteDir, workDir, outDir] = process.argv.slice(2);
 

@@ -1,5 +1,5 @@
 // The functions behind the compiler's double operations on the 16-bit
-// target (dos/runtime/soft_float_calls.cpp), on the host: each bound to its
+// target (platforms/dos/runtime/soft_float_calls.cpp), on the host: each bound to its
 // operation and type, bit for bit against the host's doubles (NaNs aside,
 // whose rule soft_float_test checks), and the comparison's answer read the
 // way clang's code reads it.

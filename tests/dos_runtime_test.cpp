@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/dos/dos_errors.h"
+#include "platform/dos_errors.h"
 #include "runtime/byte_strings.h"
 #include "runtime/heap.h"
 

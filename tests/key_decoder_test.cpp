@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "console/posix/key_decoder.h"
-#include "console/posix/posix_platform.h"
+#include "posix/key_decoder.h"
+#include "posix/posix_platform.h"
 #include "test_helpers.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "console/key_codes.h"
 #include "console/model_screen.h"
-#include "console/posix/key_input.h"
-#include "console/posix/terminal.h"
+#include "posix/key_input.h"
+#include "posix/terminal.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/posix/posix_files.h"
+#include "posix/posix_files.h"
 #include "test_helpers.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "ansi_screen.h"
 #include "console/cp437.h"
-#include "console/posix/presenter.h"
 #include "console/video_model.h"
+#include "posix/presenter.h"
 #include "test_helpers.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "console/posix/size_notice.h"
+#include "posix/size_notice.h"
 #include "test_helpers.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/posix/posix_files.h"
-#include "console/posix/terminal_signals.h"
+#include "posix/posix_files.h"
+#include "posix/terminal_signals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "console/web/web_drives.h"
+#include "web/web_drives.h"
 
 namespace {
 

@@ -38,8 +38,8 @@ DOS_EXE=${QUORVALEN_DOS_EXE:-$SOURCE_DIR/build-dos/QUORVALE.EXE}
 FLOPPY_IMAGE="$(dirname "$DOS_EXE")/quorvalen-360k.img"
 DOS_TOOLS="$BUILD_DIR/dos-tools"
 GOLDEN_PRINT="$BUILD_DIR/tests/golden_print"
-. "$SOURCE_DIR/tests/dos/dosbox_lib.sh"
-. "$SOURCE_DIR/tests/dos/program_lib.sh"
+. "$SOURCE_DIR/tools/dos/dosbox_lib.sh"
+. "$SOURCE_DIR/tools/dos/program_lib.sh"
 
 FRAME_TOP="                                 Percent Complete"
 DISK_SCALE="       0               25              50              75               100"
@@ -72,7 +72,7 @@ check() {
 
 prepare() {
     dos_install_missing || { echo "FAIL: the emulator or the DOS build tools cannot be installed"; exit 1; }
-    "$SOURCE_DIR/tests/dos/build-tools.sh" "$DOS_TOOLS" || exit 1
+    "$SOURCE_DIR/tools/dos/build-tools.sh" "$DOS_TOOLS" || exit 1
     [ -x "$GOLDEN_PRINT" ] || { echo "FAIL: no $GOLDEN_PRINT"; exit 1; }
     # run-tests.sh builds it before the tests; this only brings it up to date.
     if [ -z "${QUORVALEN_DOS_EXE:-}" ] && ! "$SOURCE_DIR/scripts/build-dos.sh" >/dev/null; then

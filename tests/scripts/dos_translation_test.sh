@@ -13,11 +13,11 @@ for tool in clang++ as python3; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-translator=dos/toolchain/msp430_to_8086.py
+translator=platforms/dos/toolchain/msp430_to_8086.py
 compile=(clang++ --target=msp430 -std=c++20 -Oz -S -ffreestanding -nostdinc -fno-exceptions
     -fno-rtti -fno-threadsafe-statics -fno-c++-static-destructors -fno-asynchronous-unwind-tables
     -fno-unwind-tables -ffunction-sections -fdata-sections -Wall -Wextra -Werror
-    -Wno-unknown-attributes -isystem dos/include -Isrc -Idos -Idos/toolchain)
+    -Wno-unknown-attributes -isystem platforms/dos/include -Isrc -Iplatforms/dos -Iplatforms/dos/toolchain)
 
 failures=0
 # One MSP430 assembly file (and its IR, if any) through the translator and
@@ -35,8 +35,7 @@ translate() {
     fi
 }
 
-sources=$(find src dos/runtime -name '*.cpp' -not -path 'src/console/posix/*' \
-    -not -path 'src/console/web/*' | sort)
+sources=$(find src platforms/dos/platform platforms/dos/runtime -name '*.cpp' | sort)
 count=0
 for file in $sources tests/toolchain/corpus.cpp; do
     name=$(echo "$file" | tr / _)
@@ -54,8 +53,8 @@ echo "translated and assembled $count C++ sources and the hand-written forms"
 
 # The corpus: the toolchain test's C++, the runtime's soft float, formatter
 # and byte strings, and the hand-written forms.
-corpus_forms=$(cat "$work/tests_toolchain_corpus.cpp.forms" "$work/dos_runtime_soft_float.cpp.forms" \
-    "$work/dos_runtime_format.cpp.forms" "$work/dos_runtime_byte_strings.cpp.forms" \
+corpus_forms=$(cat "$work/tests_toolchain_corpus.cpp.forms" "$work/platforms_dos_runtime_soft_float.cpp.forms" \
+    "$work/platforms_dos_runtime_format.cpp.forms" "$work/platforms_dos_runtime_byte_strings.cpp.forms" \
     "$work/forms.forms" 2>/dev/null | sort -u)
 missing=$(comm -23 <(python3 "$translator" --forms | sort -u) <(echo "$corpus_forms"))
 if [ -n "$missing" ]; then
@@ -63,7 +62,7 @@ if [ -n "$missing" ]; then
     echo "$missing" | sed 's/^/  /'
     failures=$((failures + 1))
 fi
-program_forms=$(cat "$work"/src_*.forms "$work"/dos_runtime_*.forms | sort -u)
+program_forms=$(cat "$work"/src_*.forms "$work"/platforms_dos_*.forms | sort -u)
 echo "the program uses $(echo "$program_forms" | wc -l) forms, the corpus $(echo "$corpus_forms" | wc -l)"
 
 [ $failures -eq 0 ] || exit 1

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# The subsystems depend one way: control above disk above cpu above console.
-# Within control, only the pass loop knows the modules it drives; the
-# dialogue routines they all use depend on the console alone. A platform's
-# own folder (console/posix, console/dos, console/web) is reached only from
-# inside it, so that the portable code sees nothing but the seam. The DOS
-# runtime (dos/) lies below the DOS platform: it reaches nothing but its own
-# files and the toolchain's register homes. Every "..." include of the
-# sources and of the assembly is checked against these rules.
+# The tree is a house of rooms whose includes point only downward:
+#
+#   tests, bench                      (may use everything below)
+#   tools/                            the shared tooling of tests, scripts and bench
+#   tests/support/                    the fake platform and the golden screens
+#   platforms/posix, web, dos         the three editions' wings, side by side
+#   src/: control > disk > cpu > console   the portable program
+#
+# In the program, the subsystems depend one way: control above disk above
+# cpu above console. Within control, only the pass loop knows the modules it
+# drives; the dialogue routines they all use depend on the console alone.
+# A wing reaches the program only through the console (the platform seam)
+# and never another wing. In the DOS wing, the platform (platform/) lies
+# above the runtime (runtime/), which reaches nothing but its own files, the
+# toolchain's register homes and its own headers (include/). Every source of
+# every folder belongs to a room, and every "..." include of the sources and
+# of the assembly is checked against these rules; a source in no room fails.
 set -u
 cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
 
@@ -16,57 +25,53 @@ fail() {
     failures=$((failures + 1))
 }
 
-# allowed_prefixes FILE: the include prefixes FILE may use.
+# allowed_prefixes FILE: the include prefixes FILE may use; "ANY" for the
+# top rooms, "NONE" for a file in no room.
 allowed_prefixes() {
     case "$1" in
-    src/console/posix/*) echo "console/" ;;
-    src/console/dos/*) echo "console/ runtime/ toolchain/" ;; # and the DOS runtime it runs on (dos/)
-    dos/*) echo "runtime/ toolchain/" ;;
     src/console/*) echo "console/" ;;
     src/cpu/*) echo "console/ cpu/" ;;
     src/disk/*) echo "console/ cpu/ disk/" ;;
     src/control/dialogue.*) echo "console/ control/dialogue.h" ;;
     src/control/program.cpp | src/control/main.cpp) echo "console/ cpu/ disk/ control/" ;;
     src/control/*) echo "console/ cpu/ disk/ control/dialogue.h control/introduction.h control/prompts.h control/report.h" ;;
+    platforms/posix/*) echo "console/ posix/" ;;
+    platforms/web/*) echo "console/ web/" ;;
+    platforms/dos/platform/*) echo "console/ platform/ runtime/ toolchain/" ;;
+    platforms/dos/runtime/* | platforms/dos/include/*) echo "runtime/ toolchain/" ;;
+    platforms/dos/toolchain/*) echo "toolchain/" ;;
     tests/support/fake_platform.* | tests/support/golden_screen.* | tests/support/ansi_screen.* | tests/support/test_helpers.h)
-        echo "console/ fake_platform.h golden_screen.h ansi_screen.h" ;;
-    *) echo "" ;;
+        echo "console/" ;;
+    tests/support/*) echo "console/ cpu/ disk/ control/" ;;
+    tools/*) echo "console/ cpu/ disk/ control/ golden_screens.h" ;;
+    tests/* | bench/*) echo "ANY" ;;
+    *) echo "NONE" ;;
     esac
-}
-
-# platform_folder_ok FILE INCLUDE: a platform's folder only from inside it.
-platform_folder_ok() {
-    local file=$1 include=$2 folder
-    for folder in console/posix console/dos console/web; do
-        case "$include" in
-        "$folder"/*) [[ "$file" == src/"$folder"/* || "$file" != src/* ]] || return 1 ;;
-        esac
-    done
-    return 0
 }
 
 check_file() {
     local file=$1 allowed include prefix ok
     allowed=$(allowed_prefixes "$file")
+    [ "$allowed" != NONE ] || { fail "$file is in no room of the include order"; return; }
+    [ "$allowed" != ANY ] || return 0
     while IFS= read -r include; do
-        platform_folder_ok "$file" "$include" || fail "$file includes $include, another platform's own"
-        [ -n "$allowed" ] || continue
         ok=0
         for prefix in $allowed; do
             case "$include" in "$prefix"*) ok=1 ;; esac
         done
-        # A file's own header, next to it, is always fine; in the runtime, so
-        # is any file beside it.
+        # A file's own header, next to it, is always fine; outside the
+        # program, whose subsystems order their files too, so is any file
+        # beside it (a runtime neighbour, the fake's own parts).
         [ "$include" = "$(basename "${file%.*}").h" ] && ok=1
-        [[ "$file" == dos/* && "$include" != */* && -e "$(dirname "$file")/$include" ]] && ok=1
+        [[ "$file" != src/* && "$include" != */* && -e "$(dirname "$file")/$include" ]] && ok=1
         [ $ok -eq 1 ] || fail "$file includes $include, against the order"
-    done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 }
 
-patterns=('src/*.cpp' 'src/*.h' 'src/*.S' 'dos/*.cpp' 'dos/*.h' 'dos/*.S' 'dos/*.inc'
-    'tests/support/*.cpp' 'tests/support/*.h')
+patterns=('*.cpp' '*.h' '*.S' '*.s' '*.inc' 'platforms/dos/include/*')
 files=$(git ls-files "${patterns[@]}" 2>/dev/null ||
-    find src dos tests/support -name '*.cpp' -o -name '*.h' -o -name '*.S' -o -name '*.inc')
+    find src platforms tools tests bench -name '*.cpp' -o -name '*.h' -o -name '*.S' -o -name '*.s' \
+        -o -name '*.inc' -o -path 'platforms/dos/include/*' -type f)
 [ -n "$files" ] || { echo "FAIL: no sources found"; exit 1; }
 for file in $files; do check_file "$file"; done
 # Untracked sources count too, so that a new file is checked before it is committed.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The C++ of the DOS executable (the portable sources, the DOS platform and
-# the DOS runtime, as dos/CMakeLists.txt gathers them) compiled for a target
+# the DOS runtime, as platforms/dos/CMakeLists.txt gathers them) compiled for a target
 # with the data model of the DOS small model: 16-bit int and pointers,
 # 32-bit long. Clang's MSP430 target has that model. Every conversion that
 # loses bits or turns a sign, every comparison of signed with unsigned, is
@@ -12,7 +12,7 @@ cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
 
 command -v clang++ >/dev/null || { echo "FAIL: clang++ is missing (scripts/install-deps.sh dos)"; exit 1; }
 target=(--target=msp430 -std=c++20 -ffreestanding -nostdinc -fno-exceptions -fno-rtti
-    -isystem dos/include -Isrc -Idos)
+    -isystem platforms/dos/include -Isrc -Iplatforms/dos)
 # The DOS build's own warnings, and the conversions on top.
 warnings=(-Wall -Wextra -Wno-unknown-attributes -Wconversion -Wsign-conversion -Wsign-compare
     -Werror)
@@ -24,8 +24,7 @@ if ! echo "$model" | clang++ "${target[@]}" -fsyntax-only -x c++ - 2>/dev/null; 
     exit 1
 fi
 
-sources=$(find src dos/runtime -name '*.cpp' -not -path 'src/console/posix/*' \
-    -not -path 'src/console/web/*' | sort)
+sources=$(find src platforms/dos/platform platforms/dos/runtime -name '*.cpp' | sort)
 [ -n "$sources" ] || { echo "FAIL: no sources found"; exit 1; }
 failures=0
 for file in $sources; do

@@ -17,7 +17,7 @@ set -u
 : "${BUILD_DIR:?BUILD_DIR must name the build folder}"
 SITE_DIR=${QUORVALEN_WEB_SITE:-$SOURCE_DIR/build-web/site}
 
-"$SOURCE_DIR/tests/web/install-modules.sh" || {
+"$SOURCE_DIR/tools/web/install-modules.sh" || {
     echo "FAIL: cannot install the node modules of tests/web"
     exit 1
 }

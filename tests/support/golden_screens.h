@@ -1,7 +1,7 @@
 // Golden screens that more than one check holds: the unit tests compare the
 // fake platform's screen with them, and the emulator check compares the
 // screen of the DOS executable with the same screens (printed for it by
-// tests/dos/golden_print).
+// tools/dos/golden_print).
 #pragma once
 
 #include <cstdint>

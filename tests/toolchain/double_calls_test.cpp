@@ -1,4 +1,4 @@
-// The shims of dos/runtime/double_calls.S, which give the compiler's double
+// The shims of platforms/dos/runtime/double_calls.S, which give the compiler's double
 // operations (first operand in R8-R11, second in R12-R15) to ordinary C++
 // functions, run in unicorn with stand-ins for those functions
 // (double_call_stand_ins.S) that return first - second + a number of their

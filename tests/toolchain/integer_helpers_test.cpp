@@ -1,4 +1,4 @@
-// The compiler's integer helpers in 8086 code (dos/runtime/arith*.S), run
+// The compiler's integer helpers in 8086 code (platforms/dos/runtime/arith*.S), run
 // in unicorn against the host's arithmetic: every pair of a table of edge
 // values and RANDOM_CASES seeded random pairs per helper. Where C++ leaves
 // the result undefined (division by zero, the most negative number divided

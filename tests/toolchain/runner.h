@@ -1,5 +1,5 @@
 // Runs 16-bit code of the DOS build in unicorn (UC_MODE_16), one call at a
-// time, with the calling convention of dos/toolchain/registers.h.
+// time, with the calling convention of platforms/dos/toolchain/registers.h.
 //
 // A snippet is an ELF file linked by tests/toolchain/snippet.ld: code, data
 // and stack in one 64 KB segment (CS = DS = ES = SS), at the offsets the

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Unit tests of the translator's own logic (dos/toolchain/msp430_to_8086.py):
+"""Unit tests of the translator's own logic (platforms/dos/toolchain/msp430_to_8086.py):
 what it refuses, with the file and line; the carry's sense after each kind of
 flag setter; the moves that put a leaf function's registers into their
 homes and back; and the loop and address rewrites. The translated code
@@ -12,7 +12,7 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "dos", "toolchain"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain"))
 import msp430_to_8086 as t  # noqa: E402
 
 

@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { CHROMIUM, KnownDevices, launchBrowser, readScreen, rowText, serveSite, TEST_FILE,
-         testFileExists, waitForScreenText as waitForText } from './browser.mjs';
+         testFileExists, waitForScreenText as waitForText } from '../../tools/web/browser.mjs';
 
 const [siteDir, goldenPrint, workDir] = process.argv.slice(2);
 const CASE_LIMIT_MS = 90_000;

@@ -1,5 +1,5 @@
 /* Other homes for the registers of the 16-bit target than those of
-   dos/toolchain/registers.h, for a second build of the toolchain tests'
+   platforms/dos/toolchain/registers.h, for a second build of the toolchain tests'
    snippet: the runtime's assembly must hold for any homes, so here the
    callee-saved R4 and R5 live in DX and CX, which MUL, DIV and LOOP use,
    R8 and R11 in registers, and the argument and result registers R12, R14

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs puppeteer-core and what it needs into tools/web/node_modules from
+# the lock file, when they are missing or older than the lock. Never a
+# browser: the tests drive the system's chromium.
+set -euo pipefail
+cd "$(dirname "$0")"
+if [ ! -d node_modules/puppeteer-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+fi
