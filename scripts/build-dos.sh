@@ -11,6 +11,12 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh dos
 
+# A build folder that CMake set up from another source folder (the edition
+# moved to platforms/dos/) is set up anew.
+if [ -f build-dos/CMakeCache.txt ] &&
+    ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD/platforms/dos" build-dos/CMakeCache.txt; then
+    rm -rf build-dos
+fi
 cmake -S platforms/dos -B build-dos -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/dos/toolchain.cmake" >/dev/null
 cmake --build build-dos -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 scripts/check-dos-kernels.sh build-dos/quorvale.elf
