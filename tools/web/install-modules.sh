@@ -4,6 +4,10 @@
 # browser: the tests drive the system's chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
+# One install at a time: tests that run side by side may all ask for it, and
+# npm ci empties node_modules before it fills it.
+exec 9<"$(basename "$0")"
+flock 9
 if [ ! -d node_modules/puppeteer-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
