@@ -69,7 +69,9 @@ struct Registers {
     uint16_t ax, bx, cx, dx, si, di, bp, sp, ds, es, ss, cs, ip, flags;
 };
 // Serves "int vector" in place of DOS or the BIOS: it gets the registers
-// at the interrupt and changes them as the service would.
+// at the interrupt, IP past the instruction, and changes them as the
+// service would; the code goes on at the CS:IP it leaves (an exit can send
+// it to a fixture that returns to the runner).
 using InterruptHandler = std::function<void(Registers&)>;
 
 struct SnippetFailure : std::runtime_error {
