@@ -1,7 +1,7 @@
 // dos_cycle_figures KERNELS.elf [PROGRAM.EXE PROGRAM.elf]: what the three
 // CPU tests would take on an IBM PC/XT and on the three 80286 machines of
 // the report's table, by the clocks that the PC of our own counts from
-// Intel's tables (tests/x86/clocks8086.cpp says what they assume).
+// Intel's tables (tools/x86/clocks8086.cpp says what they assume).
 //
 // It runs the kernels written by hand in 8086 code (dos_kernels_8086.s, the
 // ideal) and, when given, the DOS build's CPU-only pass on the 8088, with

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the DOS build's code segment holds only instructions that an
-# 8086 or 8088 runs as documented: scan_8086 (tests/x86) decodes the whole
+# 8086 or 8088 runs as documented: scan_8086 (tools/x86) decodes the whole
 # .text of the linked ELF and names every instruction of a later processor,
 # of a coprocessor, an undefined one or one the 8086 runs differently, with
 # its offset, bytes and nearest symbol. As a second opinion, iced-x86 (from
@@ -8,13 +8,13 @@
 # processor each instruction needs; it is left out, with a note, where npm
 # cannot install it.
 # Usage: check-dos-8086.sh [build-dos/quorvale.elf]
-# SCAN_8086 names the scanner; by default build/tests/scan_8086, built there
+# SCAN_8086 names the scanner; by default build/tools/scan_8086, built there
 # when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 elf=${1:-build-dos/quorvale.elf}
 [ -f "$elf" ] || { echo "check-dos-8086: no $elf" >&2; exit 1; }
-scanner=${SCAN_8086:-build/tests/scan_8086}
+scanner=${SCAN_8086:-build/tools/scan_8086}
 if [ ! -x "$scanner" ]; then
     cmake --build build --target scan_8086 >/dev/null ||
         { echo "check-dos-8086: cannot build $scanner (a host build with the tests)" >&2; exit 1; }

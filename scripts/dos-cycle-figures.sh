@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the three CPU tests would take on the real machines: the PC of our
-# own (tests/dos_pc) runs the DOS build's CPU-only pass on an 8088 and counts
-# every instruction's clocks from Intel's tables (tests/x86/clocks8086.cpp,
+# own (tools/dos_pc) runs the DOS build's CPU-only pass on an 8088 and counts
+# every instruction's clocks from Intel's tables (tools/x86/clocks8086.cpp,
 # which says what they assume) for an IBM PC/XT (4.77 MHz 8088), a PC AT
 # Model 99 (6 MHz 80286, one wait state), a Model 339 (8 MHz, one) and a
 # PS/2 60-041 (10 MHz, none). It prints each test's predicted time and the

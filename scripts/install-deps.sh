@@ -28,7 +28,7 @@ test_packages=(
     "${build_packages[@]}"
     # unit tests and benchmarks
     libgtest-dev libbenchmark-dev
-    # the DOS executable on an emulated PC of the tests' own (tests/dos_pc)
+    # the DOS executable on an emulated PC of the tests' own (tools/dos_pc)
     libunicorn-dev pkg-config
     # the terminal, kernel and disk tests
     tmux valgrind fio faketime

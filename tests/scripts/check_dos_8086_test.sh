@@ -7,7 +7,7 @@
 # bytes and symbol.
 set -euo pipefail
 
-scanner="${BUILD_DIR:?BUILD_DIR must name the build folder}/tests/scan_8086"
+scanner="${BUILD_DIR:?BUILD_DIR must name the build folder}/tools/scan_8086"
 [ -x "$scanner" ] || { echo "FAIL: no scanner at $scanner"; exit 1; }
 command -v as >/dev/null || { echo "FAIL: as is missing (scripts/install-deps.sh)"; exit 1; }
 fixtures="$SOURCE_DIR/tests/x86/fixtures"

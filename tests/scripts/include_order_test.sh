@@ -3,6 +3,7 @@
 #
 #   tests, bench                      (may use everything below)
 #   tools/                            the shared tooling of tests, scripts and bench
+#                                     (never tests/, but for the golden screens)
 #   tests/support/                    the fake platform and the golden screens
 #   platforms/posix, web, dos         the three editions' wings, side by side
 #   src/: control > disk > cpu > console   the portable program
@@ -13,7 +14,8 @@
 # A wing reaches the program only through the console (the platform seam)
 # and never another wing. In the DOS wing, the platform (platform/) lies
 # above the runtime (runtime/), which reaches nothing but its own files, the
-# toolchain's register homes and its own headers (include/). Every source of
+# toolchain's register homes and its own headers (include/). In tools/, the
+# PC (dos_pc/) reaches the 8086 model by its folder (x86/). Every source of
 # every folder belongs to a room, and every "..." include of the sources and
 # of the assembly is checked against these rules; a source in no room fails.
 set -u
@@ -43,7 +45,7 @@ allowed_prefixes() {
     tests/support/fake_platform.* | tests/support/golden_screen.* | tests/support/ansi_screen.* | tests/support/test_helpers.h)
         echo "console/" ;;
     tests/support/*) echo "console/ cpu/ disk/ control/" ;;
-    tools/*) echo "console/ cpu/ disk/ control/ golden_screens.h" ;;
+    tools/*) echo "console/ cpu/ disk/ control/ x86/ golden_screens.h" ;;
     tests/* | bench/*) echo "ANY" ;;
     *) echo "NONE" ;;
     esac

@@ -23,7 +23,7 @@
 
 #include <unicorn/unicorn.h>
 
-#include "clocks8086.h"
+#include "x86/clocks8086.h"
 
 struct Machine;
 struct Registers;
