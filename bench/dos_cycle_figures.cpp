@@ -27,9 +27,9 @@
 #include "cpu/cpu_benchmark.h"
 #include "cpu/cpu_tests.h"
 #include "elf_code.h"
-#include "elf_symbols.h"
 #include "fake_session.h"
 #include "machine.h"
+#include "x86/elf_code.h"
 
 namespace {
 

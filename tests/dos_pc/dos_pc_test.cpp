@@ -12,9 +12,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "elf_symbols.h"
 #include "golden_screens.h"
 #include "machine.h"
+#include "x86/elf_code.h"
 
 // How gtest names a stack mode in its messages (beside the enum, for ADL).
 void PrintTo(StackMode mode, std::ostream* os) {

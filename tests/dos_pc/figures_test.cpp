@@ -25,9 +25,9 @@
 #include "cpu/cpu_benchmark.h"
 #include "cpu/timing.h"
 #include "disk/disk_benchmark.h"
-#include "elf_symbols.h"
 #include "fake_session.h"
 #include "machine.h"
+#include "x86/elf_code.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <regex>
 
-#include "elf_symbols.h"
+#include "x86/elf_code.h"
 
 // Where each of R4-R15 lives: an 8086 register (a unicorn register id) or
 // a word of memory (its offset in the segment).

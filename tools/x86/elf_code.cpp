@@ -43,16 +43,24 @@ Section section(const File& f, uint32_t index) {
             f.u32(at + 16), f.u32(at + 20), f.u32(at + 24)};
 }
 
+File read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return File{std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
+}
+
+bool is_elf32_le(const File& f) {
+    return f.has(0, 52) && std::memcmp(f.data.data(),
+                                       "\x7F"
+                                       "ELF\x01\x01",
+                                       6) == 0;
+}
+
 } // namespace
 
 ElfCode read_elf_code(const std::string& path) {
     ElfCode code;
-    std::ifstream in(path, std::ios::binary);
-    const File f{std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
-    if (!f.has(0, 52) || std::memcmp(f.data.data(),
-                                     "\x7F"
-                                     "ELF\x01\x01",
-                                     6) != 0) {
+    const File f = read_file(path);
+    if (!is_elf32_le(f)) {
         code.error = path + " is no little-endian ELF32 file";
         return code;
     }
@@ -83,4 +91,22 @@ ElfCode read_elf_code(const std::string& path) {
     std::stable_sort(code.symbols.begin(), code.symbols.end(),
                      [](const CodeSymbol& a, const CodeSymbol& b) { return a.value < b.value; });
     return code;
+}
+
+std::map<std::string, uint32_t> read_elf_symbols(const std::string& path) {
+    std::map<std::string, uint32_t> symbols;
+    const File f = read_file(path);
+    if (!is_elf32_le(f)) return symbols;
+    const uint16_t count = f.u16(SECTION_COUNT_AT);
+    for (uint16_t i = 0; i < count; ++i) {
+        const Section table = section(f, i);
+        if (table.type != SHT_SYMTAB || !f.has(table.offset, table.size)) continue;
+        const Section strings = section(f, table.link);
+        for (uint32_t at = table.offset; at + SYMBOL_BYTES <= table.offset + table.size;
+             at += SYMBOL_BYTES) {
+            const std::string name = f.text(strings.offset + f.u32(at));
+            if (!name.empty()) symbols[name] = f.u32(at + 4);
+        }
+    }
+    return symbols;
 }
