@@ -51,6 +51,26 @@ done
 translate tests/toolchain/forms.msp430.s forms
 echo "translated and assembled $count C++ sources and the hand-written forms"
 
+# All of them again in one process, in two orders: each output must be the
+# one of its own process, as nothing of one file's translation may reach
+# the next.
+inputs=("$work"/*.cpp.s tests/toolchain/forms.msp430.s)
+for order in forward reverse; do
+    mkdir -p "$work/$order"
+    if ! python3 tests/toolchain/translate_in_one_process.py "$order" "$work/$order" "${inputs[@]}"; then
+        echo "FAIL: the translation in one process ($order) stops"
+        failures=$((failures + 1))
+        continue
+    fi
+    for input in "${inputs[@]}"; do
+        name=$(basename "${input%.s}")
+        own=$work/$name.8086.s
+        [ "$name" = forms.msp430 ] && own=$work/forms.8086.s
+        cmp -s "$own" "$work/$order/$name.8086.s" ||
+            { echo "FAIL: $name translates otherwise in one process ($order)"; failures=$((failures + 1)); }
+    done
+done
+
 # The corpus: the toolchain test's C++, the runtime's soft float, formatter
 # and byte strings, and the hand-written forms.
 corpus_forms=$(cat "$work/tests_toolchain_corpus.cpp.forms" "$work/platforms_dos_runtime_soft_float.cpp.forms" \

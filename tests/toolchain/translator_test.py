@@ -167,6 +167,22 @@ class EarlyReturn(unittest.TestCase):
         self.assertEqual(lines[1], "pushw %di")
 
 
+class OneProcess(unittest.TestCase):
+    # A leaf whose loop gives seven registers other homes; fib's early
+    # return then wants two free registers among R11-R15, as the program's
+    # homes have them.
+    LEAF = ("\tclr r4\n.L1:\n\tadd r5, r4\n\tadd r6, r4\n\tadd r7, r4\n\tadd r8, r4\n"
+            "\tadd r11, r4\n\tadd r15, r4\n\tinc r5\n\tcmp r5, r6\n\tjne .L1\n"
+            "\tmov r4, r12\n\tret")
+
+    def test_a_file_translates_alike_after_another(self):
+        fresh = translate(EarlyReturn.FIB)
+        self.assertTrue(any(line.startswith("jl .Learly") for line in fresh), fresh)
+        leaf = translate(self.LEAF, name="g")
+        self.assertIn("xchgw %dx, msp430_r4", leaf)
+        self.assertEqual(translate(EarlyReturn.FIB), fresh)
+
+
 class Results(unittest.TestCase):
     IR = """
 define dso_local void @none() #0 {

@@ -1492,7 +1492,9 @@ def translate_file(text, path, result_words=None):
     """The 8086 assembly of one file, and the forms it used. result_words
     gives each function's result in words (0 for none); a function not in it
     is taken to return all four."""
-    global rotation_count, early_count
+    global active_homes, rotation_count, early_count
+    # The emission of the file before may have left a leaf function's homes.
+    active_homes = HOMES
     rotation_count = early_count = 0
     statements = parse(text, path)
     blocks, label_block = build_blocks(statements)
