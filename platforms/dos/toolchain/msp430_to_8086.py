@@ -117,15 +117,14 @@ def read_homes(path=REGISTERS_H):
     return homes
 
 
+# The program's homes. A function's own are these, or a permutation of them
+# inside a leaf function (choose_leaf_homes), and go with it as a value.
 HOMES = read_homes()
-# The homes in force for the function being translated: HOMES, or a
-# permutation of them inside a leaf function (choose_leaf_homes).
-active_homes = HOMES
 
 
-def home_register(n):
+def home_register(homes, n):
     """The 8086 register that is Rn's home, or None for a memory home."""
-    home = active_homes[n]
+    home = homes[n]
     return home[1:] if home.startswith("%") else None
 
 
@@ -269,21 +268,22 @@ class Loc:
 AX = Loc("reg", "%ax", reg="ax")
 
 
-def home_loc(n):
+def home_loc(homes, n):
     if n == SP:
         return Loc("reg", "%sp", reg="sp")
-    reg = home_register(n)
+    reg = home_register(homes, n)
     if reg:
         return Loc("reg", "%" + reg, reg=reg)
-    return Loc("mem", active_homes[n])
+    return Loc("mem", homes[n])
 
 
 class Emitter:
     """Emits one block's 8086 code and follows what BP holds and how the
     flags stand."""
 
-    def __init__(self, bp):
+    def __init__(self, bp, homes):
         self.lines = []
+        self.homes = homes
         self.bp = bp           # None, SP (BP = SP), or n (BP = Rn)
         self.carry = None
         self.overflow_valid = False
@@ -293,29 +293,28 @@ class Emitter:
         self.lines.append("\t" + text)
 
     # What BP must hold to reach this operand, if anything.
-    @staticmethod
-    def bp_need(op):
+    def bp_need(self, op):
         if op.mode == "BI":
             return SP if op.reg == SP else None
         if op.mode in ("X", "XS", "A"):
             if op.reg == SP:
                 return SP
-            if home_register(op.reg) not in BASE_REGISTERS:
+            if home_register(self.homes, op.reg) not in BASE_REGISTERS:
                 return op.reg
         return None
 
     def base(self, n):
         """The register to address through Rn with, loading BP if need be."""
-        if n != SP and home_register(n) in BASE_REGISTERS:
-            return home_register(n)
+        if n != SP and home_register(self.homes, n) in BASE_REGISTERS:
+            return home_register(self.homes, n)
         if self.bp != n:
-            self.emit(f"movw {'%sp' if n == SP else active_homes[n]}, %bp")
+            self.emit(f"movw {'%sp' if n == SP else self.homes[n]}, %bp")
             self.bp = n
         return "bp"
 
     def loc(self, op):
         if op.mode in ("R", "SP"):
-            return home_loc(op.reg)
+            return home_loc(self.homes, op.reg)
         if op.mode == "I":
             return Loc("imm", "$" + op.expr)
         if op.mode == "M":
@@ -325,9 +324,9 @@ class Emitter:
             disp = "" if op.expr == "0" else op.expr
             return Loc("mem", f"{disp}(%{base})")
         if op.mode == "BI":
-            base = self.base(SP) if op.reg == SP else home_register(op.reg)
+            base = self.base(SP) if op.reg == SP else home_register(self.homes, op.reg)
             disp = "" if op.expr == "0" else op.expr
-            return Loc("mem", f"{disp}(%{base},%{home_register(op.index)})")
+            return Loc("mem", f"{disp}(%{base},%{home_register(self.homes, op.index)})")
         raise TranslationError(f"operand {op.text} cannot be translated here")
 
     def wrote(self, n):
@@ -423,7 +422,7 @@ def finish_autoincrement(e, ins, src):
     step = 1 if ins.byte else 2
     if ins.operands[1].is_register() and ins.operands[1].reg == n:
         raise TranslationError("an autoincrement into its own register is not handled")
-    reg = home_register(n)
+    reg = home_register(e.homes, n)
     if reg in BASE_REGISTERS:
         # LEA leaves the flags alone, INC is quicker where no one reads them.
         if flags_live(ins):
@@ -436,7 +435,7 @@ def finish_autoincrement(e, ins, src):
     # BP holds Rn: step it and put it back home, without touching the flags.
     e.base(n)
     e.emit(f"lea {step}(%bp), %bp")
-    e.emit(f"movw %bp, {active_homes[n]}")
+    e.emit(f"movw %bp, {e.homes[n]}")
 
 
 def translate_byte(e, ins, op, src, dst):
@@ -485,7 +484,7 @@ def translate_byte(e, ins, op, src, dst):
 def move_byte_into_register(e, ins, src, dst):
     """A byte into a register: the byte, zero-extended."""
     s = e.source(src)
-    d = home_loc(dst.reg)
+    d = home_loc(e.homes, dst.reg)
     s_text = s.text if s.kind == "imm" else s.byte()
     if d.kind == "reg" and d.byte() is not None and s_text is not None:
         e.emit(f"movb {s_text}, {d.byte()}")
@@ -817,9 +816,7 @@ def analyse_flags(block, path):
 
 
 def translate_block(block, bp_in, path):
-    global active_homes
-    active_homes = block.homes
-    e = Emitter(bp_in)
+    e = Emitter(bp_in, block.homes)
     for kind, item in block.items:
         if kind == "line":
             e.lines.append(item)
@@ -891,18 +888,28 @@ INVERSE_JUMP = {"jeq": "jne", "jne": "jeq", "jhs": "jlo", "jlo": "jhs", "jge": "
 ALL_REGISTERS = frozenset(range(4, 16)) | {SP}
 ARGUMENTS = frozenset(range(12, 16))
 CALLEE_SAVED = frozenset(range(4, 11))
-rotation_count = 0
+
+
+class Labels:
+    """The labels that the rewrites add to a file, numbered in the file's
+    order by kind: .Lrotated_1, .Learly_1."""
+
+    def __init__(self):
+        self.counts = {}
+
+    def new(self, kind):
+        self.counts[kind] = self.counts.get(kind, 0) + 1
+        return f".L{kind}_{self.counts[kind]}"
 
 
 def live_instructions(block):
     return [i for i in block.instructions() if not i.dead]
 
 
-def rotate_loops(blocks, label_block):
+def rotate_loops(blocks, label_block, labels):
     """A loop whose head is only a test and a jump out ("L: cmp; jeq out;
     ...; jmp L; out:") repeats the test at its foot instead of jumping back
     to it, which saves a jump on every turn."""
-    global rotation_count
     for i, b in enumerate(blocks[:-1]):
         end = b.end
         if end is None or end.op != "jmp" or end.operands[0].expr not in label_block:
@@ -919,8 +926,7 @@ def rotate_loops(blocks, label_block):
             continue
         target = blocks[after]
         if not target.labels:
-            rotation_count += 1
-            label = f".Lrotated_{rotation_count}"
+            label = labels.new("rotated")
             target.labels.append(label)
             label_block[label] = target
             target.items.insert(0, ("line", label + ":"))
@@ -1032,7 +1038,7 @@ def address_patterns(block):
 
 def fold_addresses(block):
     for dead, operand, a, y, disp in address_patterns(block):
-        pair = pair_for(a, y)
+        pair = pair_for(block.homes, a, y)
         if pair is None:
             continue
         for ins in dead:
@@ -1043,13 +1049,13 @@ def fold_addresses(block):
                       ",".join(o.mode for o in owner.operands)).strip()
 
 
-def pair_for(a, y):
+def pair_for(homes, a, y):
     """The base and the index (as registers) for the address a + y, or None
     when the homes do not make an 8086 base-plus-index pair."""
     def role(n):
         if n == SP:
             return "base"
-        reg = home_register(n)
+        reg = home_register(homes, n)
         return {"bx": "base", "si": "index", "di": "index"}.get(reg)
     if role(a) == "base" and role(y) == "index":
         return a, y
@@ -1213,7 +1219,7 @@ def rehome_leaf(group, homes):
                     b.items.insert(k, ("line", line))
 
 
-def hoist_constants(blocks):
+def hoist_constants(blocks, homes):
     """A loop of one block (as a rotated loop is) that compares with a word
     constant beyond a byte, or stores a byte constant, gets the constant in
     a register that nothing in or after the loop reads: the loop's
@@ -1228,7 +1234,7 @@ def hoist_constants(blocks):
         # do: a callee-saved one too, as a return reads it only after the
         # function has put it back.
         free = [n for n in (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4)
-                if free_in(n, body + live_instructions(head))]
+                if free_in(homes, n, body + live_instructions(head))]
         loads = []
         # Comparisons first: a register saves two bytes there, one in a store.
         for ins in sorted(body, key=lambda i: i.op != "cmp"):
@@ -1238,7 +1244,7 @@ def hoist_constants(blocks):
             value = int(src.expr)
             worth = (ins.byte and ins.op == "mov" and ins.operands[1].mode != "R") or (
                 not ins.byte and ins.op == "cmp" and not -128 <= value <= 127)
-            reg = next((n for n in free if not ins.byte or home_register(n) in BYTE_HALVES),
+            reg = next((n for n in free if not ins.byte or home_register(homes, n) in BYTE_HALVES),
                        None)
             if not worth or reg is None:
                 continue
@@ -1253,10 +1259,10 @@ def hoist_constants(blocks):
             head.items.insert(first, ("ins", load))
 
 
-def free_in(n, instructions):
+def free_in(homes, n, instructions):
     """Rn is an 8086 register here that none of these instructions uses and
     that is dead all through them."""
-    if home_register(n) is None:
+    if home_register(homes, n) is None:
         return False
     for ins in instructions:
         if ins.live_registers is None or n in ins.live_registers:
@@ -1268,16 +1274,14 @@ def free_in(n, instructions):
 
 SIMPLE_OPS = {"mov", "clr", "cmp", "tst", "bit", "add", "sub", "and", "xor", "bis", "bic",
               "inc", "dec", "incd", "decd"}
-early_count = 0
 
 
-def return_early(blocks, label_block, live_in):
+def return_early(blocks, label_block, live_in, labels):
     """A recursive function whose entry saves registers and then, after a
     few register operations, may jump straight to the restores and the
     return (fib's "if (n <= 2) return 1") makes that test first, on copies
     in free registers, and saves the registers only on the way that needs
     them: half of a recursion's calls take the short way."""
-    global early_count
     changed = False
     for group in functions_of(blocks):
         entry = group[0]
@@ -1307,12 +1311,11 @@ def return_early(blocks, label_block, live_in):
                     written.append(r)
         used = {r for i in body for r in register_uses(i)[0] | register_uses(i)[1]}
         temps = [n for n in (13, 14, 15, 11, 12) if n not in used and
-                 n not in live_in[id(entry)] and home_register(n)][:len(written)]
+                 n not in live_in[id(entry)] and home_register(entry.homes, n)][:len(written)]
         if len(temps) < len(written):
             continue
         copies = dict(zip(written, temps))
-        early_count += 1
-        label = f".Learly_{early_count}"
+        label = labels.new("early")
         rewritten = renamed(body, copies)
         quick = Instruction(jump.op, [label], jump.line)
         slow = Block(pinned=False)
@@ -1364,16 +1367,13 @@ def renamed(body, copies):
 
 
 def speed_up(blocks, label_block):
-    global active_homes
     for group in functions_of(blocks):
         homes = choose_leaf_homes(group)
         if homes is not None:
             rehome_leaf(group, homes)
-        active_homes = homes or HOMES
         for b in group:
             fold_addresses(b)
-        hoist_constants(group)
-    active_homes = HOMES
+        hoist_constants(group, homes or HOMES)
 
 
 UNSET = object()
@@ -1492,13 +1492,10 @@ def translate_file(text, path, result_words=None):
     """The 8086 assembly of one file, and the forms it used. result_words
     gives each function's result in words (0 for none); a function not in it
     is taken to return all four."""
-    global active_homes, rotation_count, early_count
-    # The emission of the file before may have left a leaf function's homes.
-    active_homes = HOMES
-    rotation_count = early_count = 0
+    labels = Labels()
     statements = parse(text, path)
     blocks, label_block = build_blocks(statements)
-    rotate_loops(blocks, label_block)
+    rotate_loops(blocks, label_block, labels)
     link_blocks(blocks, label_block, referenced_labels(statements))
     for group in functions_of(blocks):
         name = next(label for label in group[0].labels if not label.startswith(".L"))
@@ -1508,7 +1505,7 @@ def translate_file(text, path, result_words=None):
     for b in blocks:
         analyse_flags(b, path)
     live_in = analyse_registers(blocks, label_block)
-    if return_early(blocks, label_block, live_in):
+    if return_early(blocks, label_block, live_in, labels):
         for b in blocks:
             b.successors = []
         link_blocks(blocks, label_block, referenced_labels(statements))
@@ -1579,7 +1576,7 @@ def read_results(path):
 def homes_source():
     lines = [HEADER, "\t.section .bss.msp430_homes,\"aw\",@nobits", "\t.p2align 1"]
     for n in sorted(HOMES):
-        if not home_register(n):
+        if not home_register(HOMES, n):
             lines += [f"\t.globl {HOMES[n]}", f"{HOMES[n]}:", "\t.zero 2"]
     return "\n".join(lines) + "\n"
 
