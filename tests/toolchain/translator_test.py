@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Unit tests of the translator's own logic (platforms/dos/toolchain/msp430_to_8086.py):
+"""Unit tests of the translator's own logic (platforms/dos/toolchain/translator/):
 what it refuses, with the file and line; the carry's sense after each kind of
 flag setter; the moves that put a leaf function's registers into their
 homes and back; and the loop and address rewrites. The translated code
@@ -13,14 +13,17 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain"))
-import msp430_to_8086 as t  # noqa: E402
+from translator import homes  # noqa: E402
+from translator.ir import results_from_ir  # noqa: E402
+from translator.forms import TranslationError  # noqa: E402
+from translator.pipeline import translate_file  # noqa: E402
 
 
 def translate(body, name="f", result_words=1):
     text = (f"\t.section .text.{name},\"ax\",@progbits\n\t.globl {name}\n"
             f"\t.type {name},@function\n{name}:\n{body}\n")
     # The function takes one word, as the compiler's IR would say.
-    out, _ = t.translate_file(text, "case.s", {name: result_words, ("arguments", name): 1})
+    out, _ = translate_file(text, "case.s", {name: result_words, ("arguments", name): 1})
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
 
 
@@ -37,7 +40,7 @@ class Refusals(unittest.TestCase):
     def test_each_unknown_thing_stops_with_its_line(self):
         for body, message in self.CASES:
             with self.subTest(body=body):
-                with self.assertRaises(t.TranslationError) as caught:
+                with self.assertRaises(TranslationError) as caught:
                     translate(body)
                 self.assertIn(message, str(caught.exception))
 
@@ -95,9 +98,9 @@ class LeafMoves(unittest.TestCase):
             shuffled = rng.sample(locations, n)
             new = {r: loc for r, loc in enumerate(shuffled)}
             state = {loc: r for r, loc in old.items()}
-            self.run_moves(t.moves_between(old, new), state)
+            self.run_moves(homes.moves_between(old, new), state)
             self.assertEqual({new[r]: r for r in old}, {loc: state[loc] for loc in shuffled})
-            self.run_moves(t.moves_between(new, old), state)
+            self.run_moves(homes.moves_between(new, old), state)
             self.assertEqual({old[r]: r for r in old}, {loc: state[loc] for loc in locations})
 
 
@@ -196,7 +199,7 @@ define dso_local { i16, i16 } @unknown() {
 """
 
     def test_each_function_returns_what_its_type_takes(self):
-        results = {k: v for k, v in t.results_from_ir(self.IR).items() if isinstance(k, str)}
+        results = {k: v for k, v in results_from_ir(self.IR).items() if isinstance(k, str)}
         self.assertEqual(results, {
             "none": 0, "word": 1, "pair": 2, "four": 4, "_ZL4flagv": 1, "pointer": 1,
             "record": 1, "unknown": 4})
@@ -206,7 +209,7 @@ define dso_local { i16, i16 } @unknown() {
             "declare dso_local void @g(i16 noundef, i32 noundef, void ()* nocapture) #2\n"
             "declare dso_local i16 @h(i8*, ...) #2\n"
             "declare dso_local void @k(%struct.R* byval(%struct.R) align 2) #2\n")
-        arguments = {k[1]: v for k, v in t.results_from_ir(ir).items() if isinstance(k, tuple)}
+        arguments = {k[1]: v for k, v in results_from_ir(ir).items() if isinstance(k, tuple)}
         self.assertEqual(arguments, {
             "none": 0, "word": 1, "pair": 1, "four": 4, "_ZL4flagv": 0, "pointer": 0,
             "record": 1, "unknown": 0, "g": 4, "h": 4, "k": 4})
@@ -216,8 +219,8 @@ define dso_local { i16, i16 } @unknown() {
         # be made; with a result, it is the result.
         body = "\tmov r1, r12\n\tadd r13, r12\n\tmov.b #1, 0(r12)\n\tret"
         text = (".section .text.f,\"ax\",@progbits\n.globl f\n.type f,@function\nf:\n" + body)
-        void_out, _ = t.translate_file(text, "case.s", {"f": 0})
-        wide_out, _ = t.translate_file(text, "case.s", {"f": 4})
+        void_out, _ = translate_file(text, "case.s", {"f": 0})
+        wide_out, _ = translate_file(text, "case.s", {"f": 4})
         self.assertNotIn("addw", void_out)
         self.assertIn("addw", wide_out)
 

@@ -21,7 +21,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 TRANSLATOR = os.path.join(HERE, "msp430_to_8086.py")
 sys.path.insert(0, HERE)
-from msp430_to_8086 import HEADER  # noqa: E402
+from translator.emit import HEADER  # noqa: E402
 # GNU as: an i386 ELF object for lld, warnings as errors. Every file it
 # assembles starts with the translator's HEADER, and no file may name another
 # processor.

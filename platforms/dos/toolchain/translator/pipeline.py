@@ -1,0 +1,64 @@
+"""The translation of a file: parse, blocks, then the passes over each
+function's record in their order, then the file's text.
+"""
+
+from .analysis import analyse_bp, analyse_flags, analyse_liveness, link_blocks
+from .blocks import Function, build_blocks, describe, functions
+from .emit import HEADER, emit
+from .forms import TranslationError
+from .homes import choose_homes
+from .parse import parse, referenced_labels
+from .rewrites import Labels, fold_addresses, hoist_constants, return_early, rotate_loops
+
+# The passes over a function, in order. A rewrite that changes the blocks
+# is followed by the analyses again.
+FUNCTION_PASSES = (
+    ("rotate", rotate_loops),
+    ("link", link_blocks),
+    ("flags", analyse_flags),
+    ("liveness", analyse_liveness),
+    ("early-return", return_early),
+    ("link", link_blocks),
+    ("flags", analyse_flags),
+    ("liveness", analyse_liveness),
+    ("homes", choose_homes),
+    ("addresses", fold_addresses),
+    ("constants", hoist_constants),
+    ("flags", analyse_flags),
+    ("bp", analyse_bp),
+    ("emit", emit),
+)
+PASS_NAMES = ("parse", "blocks") + tuple(dict.fromkeys(name for name, _ in FUNCTION_PASSES))
+
+
+def translate_file(text, path, facts=None, show=None):
+    """The 8086 assembly of one file, and the forms it used. facts (from
+    the IR) gives each function's result in words (0 for none); a function
+    not in it is taken to return all four. show(name, describe), where
+    given, is called after each pass with a function that describes the
+    records as they stand (for --dump)."""
+    show = show or (lambda name, describe: None)
+    statements = parse(text, path)
+    show("parse", lambda: "\n".join(
+        f"{number}: {kind} {value.text() if kind == 'ins' else value.strip()}"
+        for kind, value, number in statements))
+    units = functions(build_blocks(statements), path, facts, Labels(),
+                      referenced_labels(statements))
+    records = [u for u in units if isinstance(u, Function)]
+    show("blocks", lambda: "\n".join(describe(f) for f in records))
+    for f in records:
+        for name, run in FUNCTION_PASSES:
+            run(f)
+            show(name, lambda: describe(f))
+    out = [HEADER]
+    forms = set()
+    for unit in units:
+        if isinstance(unit, Function):
+            out.extend(unit.lines)
+            forms.update(i.form for b in unit.blocks for i in b.live_instructions())
+        elif unit.instructions():
+            line = unit.instructions()[0].line
+            raise TranslationError(f"{path}:{line}: an instruction outside any function")
+        else:
+            out.extend(item for _, item in unit.items)
+    return "\n".join(out) + "\n", forms
