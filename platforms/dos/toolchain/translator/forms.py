@@ -21,7 +21,7 @@ FORMS = frozenset(
     add A,R | add I,M | add I,R | add I,SP | add M,R | add R,R | add R,X | add X,R | add XS,R
     add.b I,R | add.b R,R | add.b X,R | add.b XS,R
     and I,R | and R,R | and R,X | and XS,R | and.b I,R | and.b M,R
-    bic R,R | bic SR,R | bic.b R,R
+    bic R,R | bic R,X | bic SR,R | bic.b R,R
     bis I,R | bis I,X | bis R,R | bis X,R | bis XS,R | bis.b I,R | bis.b M,R | bis.b R,R
     bit I,R | bit I,XS | bit.b I,X | bit.b I,XS
     br I | br X | call I | call R
