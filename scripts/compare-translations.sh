@@ -12,9 +12,9 @@
 # inputs are every *.msp430.s file (with the IR, the .ll beside it, that
 # the build gives the translator) under each PATH, a folder or a file, and
 # the tests' hand-written tests/toolchain/forms.msp430.s. Without -i they
-# are the DOS build's (build-dos, which scripts/build-dos.sh makes) and the
-# translated corpus of the toolchain tests (build/tests/toolchain, which
-# ./run-tests.sh makes). Exits with 0 when all is byte-identical, 1 when
+# are those of the DOS builds (build-dos, which scripts/build-dos.sh makes,
+# and build-dos-clang19, where there is one) and of the toolchain tests'
+# translated corpus (build/tests/toolchain, which ./run-tests.sh makes). Exits with 0 when all is byte-identical, 1 when
 # something differs (the differences are printed), 2 on a usage error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +34,11 @@ done
 shift $((OPTIND - 1))
 [ $# -ge 1 ] && [ $# -le 2 ] || usage
 base=$1 other=${2:-worktree}
-[ ${#paths[@]} -gt 0 ] || paths=(build-dos build/tests/toolchain)
+if [ ${#paths[@]} -eq 0 ]; then
+    for path in build-dos build-dos-clang19 build/tests/toolchain; do
+        [ -d "$path" ] && paths+=("$path")
+    done
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

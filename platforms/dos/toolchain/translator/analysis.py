@@ -6,7 +6,7 @@ for.
 
 import re
 
-from .emit import translate_block
+from .emit import bp_need, emits_nothing, through_bp
 from .forms import SP, TranslationError
 
 ALL_REGISTERS = frozenset(range(4, 16)) | {SP}
@@ -170,6 +170,36 @@ def address_patterns(block):
 UNSET = object()
 
 
+def bp_after(ins, bp, homes):
+    """What BP holds after the instruction's 8086 code: what its last
+    operand through BP needs, or nothing known once the register it mirrors
+    is written (an autoincrement steps BP with it) or a call is made."""
+    if emits_nothing(ins):
+        return bp
+    if ins.op == "call":
+        return None
+    for o in ins.operands:
+        need = bp_need(o, homes)
+        if need is not None:
+            bp = need
+    stepped = {o.reg for o in ins.operands if o.mode == "A"}
+    return None if bp in register_uses(ins)[1] - stepped else bp
+
+
+def bp_after_block(block, bp, homes):
+    """What BP holds when the block leaves: its instructions in turn, and
+    the load that the block makes before its end (hoist_bp_loads)."""
+    def load(n):
+        return n if through_bp(homes, n) else bp
+    for ins in block.instructions():
+        if ins is block.end and block.load_bp is not None:
+            bp = load(block.load_bp)
+        bp = bp_after(ins, bp, homes)
+    if block.end is None and block.load_bp is not None:
+        bp = load(block.load_bp)
+    return bp
+
+
 def analyse_bp(f):
     """What BP holds on entry to each block: the same on every way in, or
     nothing known. A loop that loads BP inside gets it loaded on the ways
@@ -180,9 +210,12 @@ def analyse_bp(f):
             break
     for b in f.blocks:
         b.bp_in = bp_in[id(b)]
+        b.bp_out = bp_after_block(b, b.bp_in, f.homes)
 
 
 def hoist_bp_loads(blocks, bp_in, bp_out, preds):
+    """Where a block finds BP unknown on entry but every jump back into it
+    leaves the same value, the ways in from before it load that value."""
     position = {id(b): k for k, b in enumerate(blocks)}
     hoisted = False
     for b in blocks:
@@ -201,6 +234,9 @@ def hoist_bp_loads(blocks, bp_in, bp_out, preds):
 
 
 def settle_bp(f):
+    """BP on entry to each block and when it leaves, to a fixed point: on
+    entry the value that every predecessor leaves, or nothing known where
+    they differ or the block is reached from outside."""
     blocks = f.blocks
     preds = {id(b): [] for b in blocks}
     for b in blocks:
@@ -220,7 +256,7 @@ def settle_bp(f):
                     bp_in[id(b)] = value
                     changed = True
             start = None if bp_in[id(b)] is UNSET else bp_in[id(b)]
-            _, out = translate_block(b, start, f)
+            out = bp_after_block(b, start, f.homes)
             if bp_out.get(id(b), UNSET) != out:
                 bp_out[id(b)] = out
                 changed = True

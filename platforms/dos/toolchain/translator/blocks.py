@@ -15,7 +15,8 @@ class Block:
         self.successors = []   # by link_blocks
         self.live_in = set()   # the registers read from its entry on (liveness)
         self.load_bp = None    # what BP is loaded with before the block leaves
-        self.bp_in = None      # what BP holds on entry (None: nothing known)
+        self.bp_in = None      # what BP holds on entry and when it leaves (None:
+        self.bp_out = None     # nothing known)
 
     def instructions(self):
         return [item for kind, item in self.items if kind == "ins"]
@@ -120,6 +121,8 @@ def describe(f):
             facts.append("live " + regs(b.live_in))
         if b.bp_in is not None:
             facts.append(f"bp r{b.bp_in}")
+        if b.bp_out is not None:
+            facts.append(f"bp out r{b.bp_out}")
         if b.load_bp is not None:
             facts.append(f"loads bp r{b.load_bp}")
         out.append("  " + ", ".join(facts))

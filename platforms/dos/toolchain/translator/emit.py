@@ -45,6 +45,27 @@ def home_loc(homes, n):
     return Loc("mem", homes[n])
 
 
+def through_bp(homes, n):
+    """Memory is reached through Rn by way of BP: Rn is SP, or its home is
+    no 8086 register that addresses memory."""
+    return n == SP or home_register(homes, n) not in BASE_REGISTERS
+
+
+def bp_need(op, homes):
+    """What BP must hold to reach this operand, if anything."""
+    if op.mode == "BI":
+        return SP if op.reg == SP else None
+    if op.mode in ("X", "XS", "A") and through_bp(homes, op.reg):
+        return op.reg
+    return None
+
+
+def emits_nothing(ins):
+    """A rewrite made it needless, or it sets only flags that no one reads."""
+    return ins.dead or ins.op in ("cmp", "tst", "bit") and not ins.live_after and \
+        all(o.mode != "A" for o in ins.operands)
+
+
 class Emitter:
     """Emits one block's 8086 code and follows what BP holds and how the
     flags stand."""
@@ -60,20 +81,9 @@ class Emitter:
     def emit(self, text):
         self.lines.append("\t" + text)
 
-    # What BP must hold to reach this operand, if anything.
-    def bp_need(self, op):
-        if op.mode == "BI":
-            return SP if op.reg == SP else None
-        if op.mode in ("X", "XS", "A"):
-            if op.reg == SP:
-                return SP
-            if home_register(self.homes, op.reg) not in BASE_REGISTERS:
-                return op.reg
-        return None
-
     def base(self, n):
         """The register to address through Rn with, loading BP if need be."""
-        if n != SP and home_register(self.homes, n) in BASE_REGISTERS:
+        if not through_bp(self.homes, n):
             return home_register(self.homes, n)
         if self.bp != n:
             self.emit(f"movw {'%sp' if n == SP else self.homes[n]}, %bp")
@@ -106,7 +116,7 @@ class Emitter:
         """The two operands, with the source moved into AX (or AL) where the
         8086 cannot take both as they are."""
         s = self.source(src)
-        need = self.bp_need(dst)
+        need = bp_need(dst, self.homes)
         if s.kind == "mem" and "%bp" in s.text and need is not None and need != self.bp:
             s = self.into_ax(s, byte)
         d = self.loc(dst)
@@ -213,7 +223,7 @@ def translate_byte(e, ins, op, src, dst):
     s = e.source(src)
     if s.kind != "imm" and s.byte() is None:
         s = e.into_ax(Loc("reg", s.text, reg=s.reg), False) if s.kind == "reg" else s
-    need = e.bp_need(dst)
+    need = bp_need(dst, e.homes)
     if s.kind == "mem" and "%bp" in s.text and need is not None and need != e.bp:
         s = e.into_ax(s, True)
     d = e.loc(dst)
@@ -507,11 +517,8 @@ def translate(e, ins):
     if ins.form not in FORMS:
         raise TranslationError(f"the form '{ins.form}' is not handled")
     op = ins.op
-    if ins.dead:
+    if emits_nothing(ins):
         return
-    if op in ("cmp", "tst", "bit") and not ins.live_after and \
-            all(o.mode != "A" for o in ins.operands):
-        return  # it sets only flags, and no one reads them
     if op == "mov":
         translate_mov(e, ins)
     elif op in ALU:
@@ -536,8 +543,11 @@ def translate(e, ins):
 
 def emit(f):
     f.lines = []
-    for b in f.blocks:
-        lines, _ = translate_block(b, b.bp_in, f)
+    for k, b in enumerate(f.blocks):
+        lines, bp = translate_block(b, b.bp_in, f)
+        if bp != b.bp_out:
+            raise TranslationError(f"{f.path}: {f.name}, block #{k}: BP ends up as r{bp}, "
+                                   f"the analysis said r{b.bp_out}")
         f.lines.extend(lines)
 
 
