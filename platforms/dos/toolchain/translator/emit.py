@@ -2,9 +2,9 @@
 block, with what BP holds and how the flags stand followed through each.
 """
 
-from .forms import (ALU, BASE_REGISTERS, BYTE_HALVES, CLEAR, DIRECT, FORMS, INVERTED,
-                    JUMP_READS, NOT_ZERO, SP, WITH_CONSTANT, Instruction, Operand,
-                    TranslationError)
+from .forms import (ALU, BASE_REGISTERS, BYTE_HALVES, CARRY, CARRY_SETTERS, DIRECT, FORMS,
+                    INVERTED, JUMP_READS, JUMPS, NOT_ZERO, SHIFTS, SP, WITH_CONSTANT,
+                    Instruction, Operand, TranslationError)
 from .registers import home_register
 
 # What every 8086 assembly file of the build starts with: 16-bit code, and
@@ -144,8 +144,8 @@ class Emitter:
     def status_into_ax(self):
         if self.carry is None or not self.sign_zero_valid:
             raise TranslationError("the status register is read with no flags set before")
-        carry_set_jump = {DIRECT: "jnc", CLEAR: "jnc", INVERTED: "jc", NOT_ZERO: "jz"}[self.carry]
-        tests = [("jnz", "$2"), (carry_set_jump, "$1"), ("jns", "$4")]
+        # Each bit is set unless the 8086's flags say the MSP430's is clear.
+        tests = [("jnz", "$2"), (CARRY[self.carry].clear_jump, "$1"), ("jns", "$4")]
         if self.overflow_valid:
             tests.append(("jno", "$0x100"))
         self.emit("pushf")
@@ -333,90 +333,111 @@ def translate_alu(e, ins, op=None, src=None, dst=None):
         set_alu_flags(e, op)
 
 
-def translate_one_operand(e, ins):
-    op = ins.op
+def translate_with_constant(e, ins):
+    """INC, INCD and INV: ADD or XOR with a constant."""
     (dst,) = ins.operands
-    if op in WITH_CONSTANT:
-        alu, value = WITH_CONSTANT[op]
-        constant = Operand("#" + value)
-        if op == "inv" and not flags_live(ins) and not ins.byte:
-            d = e.loc(dst)
-            e.emit(f"notw {d.text}")
-            e.wrote(dst.reg)
-            e.lose_flags()
-            return
-        return translate_alu(e, ins, alu, constant, dst)
-    if op == "clr":
+    if ins.op == "inv" and not flags_live(ins) and not ins.byte:
         d = e.loc(dst)
-        if d.kind == "reg" and not flags_live(ins):
-            e.emit(f"xorw {d.text}, {d.text}")
-            e.wrote(dst.reg)
-            e.lose_flags()
-            return
-        move = Instruction("mov" + (".b" if ins.byte else ""), ["#0", "r4"], ins.line)
-        move.operands[1] = dst
-        return translate_mov(e, move)
-    if op == "tst":
-        d = e.loc(dst)
-        size = "b" if ins.byte else "w"
-        text = d.byte() if ins.byte else d.text
-        if d.kind == "reg" and text:
-            e.emit(f"test{size} {text}, {text}")
-        elif d.kind == "reg":
-            e.emit(f"movw {d.text}, %ax")
-            e.emit("testb %al, %al")
-        else:
-            e.emit(f"cmp{size} $0, {text}")
-        # The MSP430's TST is CMP #0: its carry is always set, the 8086's
-        # borrow always clear.
-        e.set_flags(INVERTED)
+        e.emit(f"notw {d.text}")
+        e.wrote(dst.reg)
+        e.lose_flags()
         return
-    if op in ("rra", "rla", "rrc") and ins.byte:
+    alu, value = WITH_CONSTANT[ins.op]
+    return translate_alu(e, ins, alu, Operand("#" + value), dst)
+
+
+def translate_clr(e, ins):
+    (dst,) = ins.operands
+    d = e.loc(dst)
+    if d.kind == "reg" and not flags_live(ins):
+        e.emit(f"xorw {d.text}, {d.text}")
+        e.wrote(dst.reg)
+        e.lose_flags()
+        return
+    move = Instruction("mov" + (".b" if ins.byte else ""), ["#0", "r4"], ins.line)
+    move.operands[1] = dst
+    return translate_mov(e, move)
+
+
+def translate_tst(e, ins):
+    (dst,) = ins.operands
+    d = e.loc(dst)
+    size = "b" if ins.byte else "w"
+    text = d.byte() if ins.byte else d.text
+    if d.kind == "reg" and text:
+        e.emit(f"test{size} {text}, {text}")
+    elif d.kind == "reg":
+        e.emit(f"movw {d.text}, %ax")
+        e.emit("testb %al, %al")
+    else:
+        e.emit(f"cmp{size} $0, {text}")
+    # The MSP430's TST is CMP #0: its carry is always set, the 8086's
+    # borrow always clear.
+    e.set_flags(INVERTED)
+
+
+def translate_shift(e, ins):
+    """RRA and RLA, and RRC after CLRC: shifts by one."""
+    (dst,) = ins.operands
+    if ins.byte:
         return shift_byte(e, ins, dst)
-    if op in ("rra", "rla"):
-        d = e.loc(dst)
-        e.emit(f"{'sarw' if op == 'rra' else 'shlw'} $1, {d.text}")
-        e.wrote(dst.reg)
-        e.set_flags(DIRECT)
-        return
-    if op == "rrc":
+    if ins.op == "rrc":
         return translate_rrc(e, ins, dst)
-    if op == "swpb":
-        d = e.loc(dst)
-        if d.kind == "reg" and d.reg in BYTE_HALVES:
-            low, high = BYTE_HALVES[d.reg]
-            e.emit(f"xchgb %{high}, %{low}")
-        else:
-            e.emit(f"movw {d.text}, %ax")
-            e.emit("xchgb %ah, %al")
-            e.emit(f"movw %ax, {d.text}")
-        e.wrote(dst.reg)
-        return
-    if op == "sxt":
-        d = e.loc(dst)
-        e.emit(f"movw {d.text}, %ax" if d.byte() is None else f"movb {d.byte()}, %al")
-        e.emit("cbw")
-        if flags_live(ins):
-            e.emit("testw %ax, %ax")
+    d = e.loc(dst)
+    e.emit(f"{SHIFTS[ins.op]}w $1, {d.text}")
+    e.wrote(dst.reg)
+    e.set_flags(DIRECT)
+
+
+def translate_swpb(e, ins):
+    (dst,) = ins.operands
+    d = e.loc(dst)
+    if d.kind == "reg" and d.reg in BYTE_HALVES:
+        low, high = BYTE_HALVES[d.reg]
+        e.emit(f"xchgb %{high}, %{low}")
+    else:
+        e.emit(f"movw {d.text}, %ax")
+        e.emit("xchgb %ah, %al")
         e.emit(f"movw %ax, {d.text}")
-        e.wrote(dst.reg)
-        e.set_flags(NOT_ZERO)
-        return
-    if op == "push":
-        s = e.loc(dst)
-        if s.kind == "imm":
-            e.emit(f"movw {s.text}, %ax")
-            s = AX
-        e.emit(f"pushw {s.text}")
-        e.wrote(SP)
-        return
-    if op == "pop":
-        d = e.loc(dst)
-        e.emit(f"popw {d.text}")
-        e.wrote(SP)
-        e.wrote(dst.reg)
-        return
-    raise TranslationError(f"{op} is not handled")
+    e.wrote(dst.reg)
+
+
+def translate_sxt(e, ins):
+    (dst,) = ins.operands
+    d = e.loc(dst)
+    e.emit(f"movw {d.text}, %ax" if d.byte() is None else f"movb {d.byte()}, %al")
+    e.emit("cbw")
+    if flags_live(ins):
+        e.emit("testw %ax, %ax")
+    e.emit(f"movw %ax, {d.text}")
+    e.wrote(dst.reg)
+    e.set_flags(NOT_ZERO)
+
+
+def translate_push(e, ins):
+    s = e.loc(ins.operands[0])
+    if s.kind == "imm":
+        e.emit(f"movw {s.text}, %ax")
+        s = AX
+    e.emit(f"pushw {s.text}")
+    e.wrote(SP)
+
+
+def translate_pop(e, ins):
+    (dst,) = ins.operands
+    d = e.loc(dst)
+    e.emit(f"popw {d.text}")
+    e.wrote(SP)
+    e.wrote(dst.reg)
+
+
+def rotate_carry_in(e):
+    """Makes the 8086's carry the MSP430's, for a rotation through it."""
+    fix = CARRY[e.carry].rotate_fix if e.carry is not None else None
+    if fix is None:
+        raise TranslationError("RRC of a carry that is not known here")
+    if fix:
+        e.emit(fix)
 
 
 def shift_byte(e, ins, dst):
@@ -428,17 +449,13 @@ def shift_byte(e, ins, dst):
         e.emit(f"movw {d.text}, %ax")
     target = AX.byte() if via_ax else d.byte()
     if ins.op == "rrc" and not ins.as_shift:
-        if e.carry == INVERTED:
-            e.emit("cmc")
-        elif e.carry not in (DIRECT, CLEAR):
-            raise TranslationError("RRC of a carry that is not known here")
+        rotate_carry_in(e)
         if ins.live_after & {"Z", "N"}:
             raise TranslationError("a byte RRC whose sign or zero is read")
         e.emit(f"rcrb $1, {target}")
         flags = dict(carry=DIRECT, overflow_valid=False, sign_zero_valid=False)
     else:
-        mnemonic = {"rra": "sarb", "rla": "shlb", "rrc": "shrb"}[ins.op]
-        e.emit(f"{mnemonic} $1, {target}")
+        e.emit(f"{SHIFTS[ins.op]}b $1, {target}")
         flags = dict(carry=DIRECT, overflow_valid=ins.op != "rrc")
     if dst.is_register():
         e.emit(f"movb $0, {AX.high_byte() if via_ax else d.high_byte()}")
@@ -451,15 +468,12 @@ def shift_byte(e, ins, dst):
 def translate_rrc(e, ins, dst):
     d = e.loc(dst)
     if ins.as_shift:
-        e.emit(f"shrw $1, {d.text}")
+        e.emit(f"{SHIFTS['rrc']}w $1, {d.text}")
         e.wrote(dst.reg)
         # V after RRC is not the 8086's.
         e.set_flags(DIRECT, overflow_valid=False)
         return
-    if e.carry == INVERTED:
-        e.emit("cmc")
-    elif e.carry not in (DIRECT, CLEAR):
-        raise TranslationError("RRC of a carry that is not known here")
+    rotate_carry_in(e)
     e.emit(f"rcrw $1, {d.text}")
     e.wrote(dst.reg)
     if ins.live_after & {"Z", "N"}:
@@ -485,60 +499,64 @@ def translate_jump(e, ins):
         raise TranslationError(f"{op} after a flag setter that leaves N and Z undefined")
     if "V" in needs and not e.overflow_valid:
         raise TranslationError(f"{op} reads an overflow flag the 8086 does not match here")
-    if op in ("jhs", "jlo"):
-        taken_when_set = op == "jhs"
-        x86 = {DIRECT: ("jc", "jnc"), CLEAR: ("jc", "jnc"), INVERTED: ("jnc", "jc"),
-               NOT_ZERO: ("jnz", "jz")}[e.carry]
-        e.emit(f"{x86[0] if taken_when_set else x86[1]} {label}")
-        return
-    e.emit(f"{ {'jeq': 'je', 'jne': 'jne', 'jge': 'jge', 'jl': 'jl', 'jn': 'js'}[op]} {label}")
+    if op == "jhs":
+        e.emit(f"{CARRY[e.carry].set_jump} {label}")
+    elif op == "jlo":
+        e.emit(f"{CARRY[e.carry].clear_jump} {label}")
+    else:
+        e.emit(f"{JUMPS[op]} {label}")
+
+
+def translate_transfer(e, ins, mnemonic):
+    """CALL or BR: to a label, or to the address that an operand holds."""
+    (target,) = ins.operands
+    if target.mode == "I":
+        e.emit(f"{mnemonic} {target.expr}")
+    else:
+        e.emit(f"{mnemonic} *{e.loc(target).text}")
 
 
 def translate_call(e, ins):
-    (target,) = ins.operands
-    if target.mode == "I":
-        e.emit(f"call {target.expr}")
-    else:
-        e.emit(f"call *{e.loc(target).text}")
+    translate_transfer(e, ins, "call")
     # The callee may change BP, the caller-saved homes and the flags.
     e.bp = None
     e.lose_flags()
 
 
 def translate_branch(e, ins):
-    (target,) = ins.operands
-    if target.mode == "I":
-        e.emit(f"jmp {target.expr}")
-    else:
-        e.emit(f"jmp *{e.loc(target).text}")
+    translate_transfer(e, ins, "jmp")
+
+
+def translate_ret(e, ins):
+    e.emit("ret")
+
+
+def translate_carry(e, ins):
+    """CLRC and SETC: the carry alone."""
+    e.emit(CARRY_SETTERS[ins.op][0])
+    e.set_flags(CARRY_SETTERS[ins.op][1], overflow_valid=e.overflow_valid,
+                sign_zero_valid=e.sign_zero_valid)
+
+
+# The translation of each mnemonic (FORMS says with which operands).
+HANDLERS = {
+    "mov": translate_mov,
+    **{op: translate_alu for op in ALU},
+    **{op: translate_with_constant for op in WITH_CONSTANT},
+    "clr": translate_clr, "tst": translate_tst,
+    **{op: translate_shift for op in SHIFTS},
+    "swpb": translate_swpb, "sxt": translate_sxt, "push": translate_push, "pop": translate_pop,
+    **{op: translate_jump for op in JUMP_READS}, "jmp": translate_jump,
+    "call": translate_call, "br": translate_branch, "ret": translate_ret,
+    **{op: translate_carry for op in CARRY_SETTERS},
+}
 
 
 def translate(e, ins):
     if ins.form not in FORMS:
         raise TranslationError(f"the form '{ins.form}' is not handled")
-    op = ins.op
-    if emits_nothing(ins):
-        return
-    if op == "mov":
-        translate_mov(e, ins)
-    elif op in ALU:
-        translate_alu(e, ins)
-    elif op in JUMP_READS or op == "jmp":
-        translate_jump(e, ins)
-    elif op == "call":
-        translate_call(e, ins)
-    elif op == "br":
-        translate_branch(e, ins)
-    elif op == "ret":
-        e.emit("ret")
-    elif op == "clrc":
-        e.emit("clc")
-        e.set_flags(CLEAR, overflow_valid=e.overflow_valid, sign_zero_valid=e.sign_zero_valid)
-    elif op == "setc":
-        e.emit("stc")
-        e.set_flags(DIRECT, overflow_valid=e.overflow_valid, sign_zero_valid=e.sign_zero_valid)
-    else:
-        translate_one_operand(e, ins)
+    if not emits_nothing(ins):
+        HANDLERS[ins.op](e, ins)
 
 
 def emit(f):

@@ -2,6 +2,7 @@
 forms it accepts and the tables of what each mnemonic does.
 """
 
+import collections
 import re
 
 # The 8086 registers that address memory, and those with byte halves.
@@ -50,7 +51,6 @@ FORMS = frozenset(
 SETS_ALL = {"add", "sub", "cmp", "and", "bit", "xor", "rra", "rrc", "sxt", "tst",
             "inc", "incd", "dec", "decd", "inv", "rla"}
 
-SETS_CARRY = {"clrc", "setc"}
 
 JUMP_READS = {"jeq": "Z", "jne": "Z", "jhs": "C", "jlo": "C", "jge": "NV", "jl": "NV", "jn": "N"}
 
@@ -69,8 +69,25 @@ INVERSE_JUMP = {"jeq": "jne", "jne": "jeq", "jhs": "jlo", "jlo": "jhs", "jge": "
 
 # How the 8086's carry stands for the MSP430's after the last flag setter:
 # the same, the inverse (a borrow), "not zero" (the MSP430 sets C = !Z after
-# AND, BIT, XOR and SXT), or known clear (after CLRC).
-DIRECT, INVERTED, NOT_ZERO, CLEAR = "direct", "inverted", "not zero", "clear"
+# AND, BIT, XOR and SXT), or known clear (after CLRC); and so the 8086 jump
+# taken when the MSP430's carry is set, the one taken when it is clear, and
+# what makes the 8086's carry the MSP430's for a rotation through it (None
+# where nothing can).
+CarrySense = collections.namedtuple("CarrySense", "set_jump clear_jump rotate_fix")
+CARRY = {
+    "direct": CarrySense("jc", "jnc", ""),
+    "inverted": CarrySense("jnc", "jc", "cmc"),
+    "not zero": CarrySense("jnz", "jz", None),
+    "clear": CarrySense("jc", "jnc", ""),
+}
+DIRECT, INVERTED, NOT_ZERO, CLEAR = CARRY
+# The instructions that set the carry alone: the 8086's, and how its carry
+# then stands.
+CARRY_SETTERS = {"clrc": ("clc", CLEAR), "setc": ("stc", DIRECT)}
+# The 8086 jump for each MSP430 jump that does not read the carry.
+JUMPS = {"jeq": "je", "jne": "jne", "jge": "jge", "jl": "jl", "jn": "js"}
+# The 8086 shift for each shift by one (RRC as a shift: after CLRC).
+SHIFTS = {"rra": "sar", "rla": "shl", "rrc": "shr"}
 
 
 class TranslationError(Exception):
@@ -121,8 +138,6 @@ class Instruction:
         base = mnemonic[:-2] if mnemonic.endswith((".b", ".w")) else mnemonic
         self.op = JUMP_ALIASES.get(base, base)
         self.operands = [Operand(o) for o in operands]
-        self.form = (self.op + (".b" if self.byte else "") + " " +
-                     ",".join(o.mode for o in self.operands)).strip()
         # Filled by the block analysis.
         self.live_after = set()
         self.as_shift = False  # an RRC after CLRC: a logical shift
@@ -141,14 +156,23 @@ class Instruction:
     def writes(self):
         if self.op in SETS_ALL:
             return {"C", "Z", "N", "V"}
-        if self.op in SETS_CARRY:
+        if self.op in CARRY_SETTERS:
             return {"C"}
         return set()
 
+    @property
+    def mnemonic(self):
+        return self.op + (".b" if self.byte else "")
+
+    @property
+    def form(self):
+        """The mnemonic and its operands' modes, as FORMS has them (after
+        any rewrite of the operands)."""
+        return (self.mnemonic + " " + ",".join(o.mode for o in self.operands)).strip()
+
     def text(self):
         """As the compiler writes it (after any rewrite of its operands)."""
-        return " ".join(filter(None, [self.op + (".b" if self.byte else ""),
-                                      ", ".join(o.text for o in self.operands)]))
+        return " ".join(filter(None, [self.mnemonic, ", ".join(o.text for o in self.operands)]))
 
     def ends_block(self):
         return self.op in JUMP_READS or self.op in ("jmp", "br", "ret")

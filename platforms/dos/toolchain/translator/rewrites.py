@@ -49,7 +49,7 @@ def rotate_loops(f):
             label = f.labels.new("rotated")
             f.add_label(target, label)
             target.items.insert(0, ("line", label + ":"))
-        copy_test = Instruction(test.op + (".b" if test.byte else ""),
+        copy_test = Instruction(test.mnemonic,
                                 [o.text for o in test.operands], end.line)
         back = Instruction(INVERSE_JUMP[jump.op], [target.labels[0]], end.line)
         b.items[b.items.index(("ins", end))] = ("ins", copy_test)
@@ -136,7 +136,7 @@ def renamed(body, copies):
             if o.mode == "R" and o.reg in writes and o.reg in copies and \
                     k == len(ins.operands) - 1:
                 texts[k] = f"r{copies[o.reg]}"
-        out.append(Instruction(ins.op + (".b" if ins.byte else ""), texts, ins.line))
+        out.append(Instruction(ins.mnemonic, texts, ins.line))
         started |= writes & set(copies)
     return out
 
@@ -154,9 +154,6 @@ def fold_block_addresses(block, homes):
         for ins in dead:
             ins.dead = True
         operand.fold(pair[0], pair[1], str(disp))
-        owner = next(i for i in block.instructions() if operand in i.operands)
-        owner.form = (owner.op + (".b" if owner.byte else "") + " " +
-                      ",".join(o.mode for o in owner.operands)).strip()
 
 
 def pair_for(homes, a, y):
@@ -207,8 +204,6 @@ def hoist_constants(f):
             free.remove(reg)
             loads.append(Instruction("mov", [f"#{value}", f"r{reg}"], ins.line))
             ins.operands[0] = Operand(f"r{reg}")
-            ins.form = (ins.op + (".b" if ins.byte else "") + " " +
-                        ",".join(o.mode for o in ins.operands)).strip()
         first = next(k for k, (kind, _) in enumerate(head.items) if kind == "ins") \
             if head.instructions() else len(head.items)
         for load in reversed(loads):
