@@ -13,7 +13,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain"))
-from translator import homes  # noqa: E402
+from translator import emit, forms, homes, rewrites  # noqa: E402
 from translator.ir import results_from_ir  # noqa: E402
 from translator.forms import TranslationError  # noqa: E402
 from translator.pipeline import translate_file  # noqa: E402
@@ -25,6 +25,28 @@ def translate(body, name="f", result_words=1):
     # The function takes one word, as the compiler's IR would say.
     out, _ = translate_file(text, "case.s", {name: result_words, ("arguments", name): 1})
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
+
+
+class Tables(unittest.TestCase):
+    # Each table keyed by (or holding) MSP430 mnemonics.
+    TABLES = {
+        "SETS_ALL": forms.SETS_ALL, "JUMP_READS": forms.JUMP_READS,
+        "JUMP_ALIASES": forms.JUMP_ALIASES.values(), "ALU": forms.ALU,
+        "WITH_CONSTANT": forms.WITH_CONSTANT,
+        "JUMPS": forms.JUMPS, "SHIFTS": forms.SHIFTS,
+        "INVERSE_JUMP": list(forms.INVERSE_JUMP) + list(forms.INVERSE_JUMP.values()),
+        "SIMPLE_OPS": rewrites.SIMPLE_OPS, "HANDLERS": emit.HANDLERS,
+    }
+
+    def test_every_mnemonic_the_tables_know_is_an_accepted_form(self):
+        accepted = {form.split()[0].removesuffix(".b") for form in forms.FORMS}
+        for name, table in self.TABLES.items():
+            with self.subTest(table=name):
+                self.assertEqual(set(table) - accepted, set())
+
+    def test_every_accepted_form_has_a_handler(self):
+        accepted = {form.split()[0].removesuffix(".b") for form in forms.FORMS}
+        self.assertEqual(accepted - set(emit.HANDLERS), set())
 
 
 class Refusals(unittest.TestCase):

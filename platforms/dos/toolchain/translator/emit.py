@@ -2,9 +2,9 @@
 block, with what BP holds and how the flags stand followed through each.
 """
 
-from .forms import (ALU, BASE_REGISTERS, BYTE_HALVES, CARRY, CARRY_SETTERS, DIRECT, FORMS,
-                    INVERTED, JUMP_READS, JUMPS, NOT_ZERO, SHIFTS, SP, WITH_CONSTANT,
-                    Instruction, Operand, TranslationError)
+from .forms import (ALU, BASE_REGISTERS, BYTE_HALVES, CARRY, CLEAR, DIRECT, FORMS, INVERTED,
+                    JUMP_READS, JUMPS, NOT_ZERO, SHIFTS, SP, WITH_CONSTANT, Instruction,
+                    Operand, TranslationError)
 from .registers import home_register
 
 # What every 8086 assembly file of the build starts with: 16-bit code, and
@@ -377,7 +377,8 @@ def translate_tst(e, ins):
 
 
 def translate_shift(e, ins):
-    """RRA and RLA, and RRC after CLRC: shifts by one."""
+    """RRA, and RRC (rotated through the carry, or after CLRC a shift): right
+    by one."""
     (dst,) = ins.operands
     if ins.byte:
         return shift_byte(e, ins, dst)
@@ -531,11 +532,10 @@ def translate_ret(e, ins):
     e.emit("ret")
 
 
-def translate_carry(e, ins):
-    """CLRC and SETC: the carry alone."""
-    e.emit(CARRY_SETTERS[ins.op][0])
-    e.set_flags(CARRY_SETTERS[ins.op][1], overflow_valid=e.overflow_valid,
-                sign_zero_valid=e.sign_zero_valid)
+def translate_clrc(e, ins):
+    """The carry alone: the other flags stand as they did."""
+    e.emit("clc")
+    e.set_flags(CLEAR, overflow_valid=e.overflow_valid, sign_zero_valid=e.sign_zero_valid)
 
 
 # The translation of each mnemonic (FORMS says with which operands).
@@ -547,8 +547,7 @@ HANDLERS = {
     **{op: translate_shift for op in SHIFTS},
     "swpb": translate_swpb, "sxt": translate_sxt, "push": translate_push, "pop": translate_pop,
     **{op: translate_jump for op in JUMP_READS}, "jmp": translate_jump,
-    "call": translate_call, "br": translate_branch, "ret": translate_ret,
-    **{op: translate_carry for op in CARRY_SETTERS},
+    "call": translate_call, "br": translate_branch, "ret": translate_ret, "clrc": translate_clrc,
 }
 
 

@@ -46,22 +46,18 @@ FORMS = frozenset(
 )
 
 
-# The flags each instruction sets (all four, the carry alone, or none) and
-# the conditional jumps with the flags they read.
+# The instructions that set all four flags (CLRC sets the carry alone, the
+# rest none), the conditional jumps with the flags they read, and the
+# other names of jumps.
 SETS_ALL = {"add", "sub", "cmp", "and", "bit", "xor", "rra", "rrc", "sxt", "tst",
-            "inc", "incd", "dec", "decd", "inv", "rla"}
-
-
-JUMP_READS = {"jeq": "Z", "jne": "Z", "jhs": "C", "jlo": "C", "jge": "NV", "jl": "NV", "jn": "N"}
-
+            "inc", "incd", "inv"}
+JUMP_READS = {"jeq": "Z", "jne": "Z", "jhs": "C", "jlo": "C", "jge": "NV", "jl": "NV"}
 JUMP_ALIASES = {"jz": "jeq", "jnz": "jne", "jc": "jhs", "jnc": "jlo"}
-
+# The 8086 operation of each two-operand one (BIC is AND with the inverse).
 ALU = {"add": "add", "sub": "sub", "cmp": "cmp", "and": "and", "bit": "test", "xor": "xor",
        "bis": "or", "bic": "and"}
-
 # One-operand forms that are two-operand ones with a constant.
-WITH_CONSTANT = {"inc": ("add", "1"), "incd": ("add", "2"), "dec": ("sub", "1"),
-                 "decd": ("sub", "2"), "inv": ("xor", "-1")}
+WITH_CONSTANT = {"inc": ("add", "1"), "incd": ("add", "2"), "inv": ("xor", "-1")}
 
 # The jump taken exactly when another is not.
 INVERSE_JUMP = {"jeq": "jne", "jne": "jeq", "jhs": "jlo", "jlo": "jhs", "jge": "jl", "jl": "jge"}
@@ -81,13 +77,10 @@ CARRY = {
     "clear": CarrySense("jc", "jnc", ""),
 }
 DIRECT, INVERTED, NOT_ZERO, CLEAR = CARRY
-# The instructions that set the carry alone: the 8086's, and how its carry
-# then stands.
-CARRY_SETTERS = {"clrc": ("clc", CLEAR), "setc": ("stc", DIRECT)}
 # The 8086 jump for each MSP430 jump that does not read the carry.
-JUMPS = {"jeq": "je", "jne": "jne", "jge": "jge", "jl": "jl", "jn": "js"}
-# The 8086 shift for each shift by one (RRC as a shift: after CLRC).
-SHIFTS = {"rra": "sar", "rla": "shl", "rrc": "shr"}
+JUMPS = {"jeq": "je", "jne": "jne", "jge": "jge", "jl": "jl"}
+# The 8086 shift for each shift right by one (RRC as a shift: after CLRC).
+SHIFTS = {"rra": "sar", "rrc": "shr"}
 
 
 class TranslationError(Exception):
@@ -156,7 +149,7 @@ class Instruction:
     def writes(self):
         if self.op in SETS_ALL:
             return {"C", "Z", "N", "V"}
-        if self.op in CARRY_SETTERS:
+        if self.op == "clrc":
             return {"C"}
         return set()
 

@@ -43,7 +43,7 @@ def choose_leaf_homes(group):
     back. None when the program's own homes are as good or the function
     is not such a leaf."""
     ins_all = [i for b in group for i in b.live_instructions()]
-    if any(i.op in ("call", "br") or i.op == "reti" for i in ins_all):
+    if any(i.op in ("call", "br") for i in ins_all):
         return None
     if any(b.end is not None and b.end.operands and b.end.operands[0].expr in group[0].labels
            for b in group):

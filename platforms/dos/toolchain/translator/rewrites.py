@@ -59,7 +59,7 @@ def rotate_loops(f):
 
 
 SIMPLE_OPS = {"mov", "clr", "cmp", "tst", "bit", "add", "sub", "and", "xor", "bis", "bic",
-              "inc", "dec", "incd", "decd"}
+              "inc", "incd"}
 
 
 def return_early(f):
