@@ -13,7 +13,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain"))
-from translator.ir import read_results  # noqa: E402
+from translator.ir import read_facts  # noqa: E402
 from translator.pipeline import translate_file  # noqa: E402
 
 
@@ -22,7 +22,7 @@ def main(order, output_dir, inputs):
         ir = os.path.splitext(path)[0] + ".ll"
         with open(path, encoding="utf-8") as f:
             text, _ = translate_file(f.read(), path,
-                                     read_results(ir if os.path.exists(ir) else None))
+                                     read_facts(ir if os.path.exists(ir) else None))
         name = os.path.splitext(os.path.basename(path))[0] + ".8086.s"
         with open(os.path.join(output_dir, name), "w", encoding="utf-8") as f:
             f.write(text)

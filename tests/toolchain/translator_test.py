@@ -14,7 +14,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain"))
 from translator import emit, forms, homes, rewrites  # noqa: E402
-from translator.ir import results_from_ir  # noqa: E402
+from translator.ir import Facts, facts_from_ir  # noqa: E402
 from translator.forms import TranslationError  # noqa: E402
 from translator.pipeline import translate_file  # noqa: E402
 
@@ -23,7 +23,7 @@ def translate(body, name="f", result_words=1):
     text = (f"\t.section .text.{name},\"ax\",@progbits\n\t.globl {name}\n"
             f"\t.type {name},@function\n{name}:\n{body}\n")
     # The function takes one word, as the compiler's IR would say.
-    out, _ = translate_file(text, "case.s", {name: result_words, ("arguments", name): 1})
+    out, _ = translate_file(text, "case.s", Facts({name: result_words}, {name: 1}))
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
 
 
@@ -221,8 +221,7 @@ define dso_local { i16, i16 } @unknown() {
 """
 
     def test_each_function_returns_what_its_type_takes(self):
-        results = {k: v for k, v in results_from_ir(self.IR).items() if isinstance(k, str)}
-        self.assertEqual(results, {
+        self.assertEqual(facts_from_ir(self.IR).results, {
             "none": 0, "word": 1, "pair": 2, "four": 4, "_ZL4flagv": 1, "pointer": 1,
             "record": 1, "unknown": 4})
 
@@ -231,8 +230,7 @@ define dso_local { i16, i16 } @unknown() {
             "declare dso_local void @g(i16 noundef, i32 noundef, void ()* nocapture) #2\n"
             "declare dso_local i16 @h(i8*, ...) #2\n"
             "declare dso_local void @k(%struct.R* byval(%struct.R) align 2) #2\n")
-        arguments = {k[1]: v for k, v in results_from_ir(ir).items() if isinstance(k, tuple)}
-        self.assertEqual(arguments, {
+        self.assertEqual(facts_from_ir(ir).arguments, {
             "none": 0, "word": 1, "pair": 1, "four": 4, "_ZL4flagv": 0, "pointer": 0,
             "record": 1, "unknown": 0, "g": 4, "h": 4, "k": 4})
 
@@ -241,8 +239,8 @@ define dso_local { i16, i16 } @unknown() {
         # be made; with a result, it is the result.
         body = "\tmov r1, r12\n\tadd r13, r12\n\tmov.b #1, 0(r12)\n\tret"
         text = (".section .text.f,\"ax\",@progbits\n.globl f\n.type f,@function\nf:\n" + body)
-        void_out, _ = translate_file(text, "case.s", {"f": 0})
-        wide_out, _ = translate_file(text, "case.s", {"f": 4})
+        void_out, _ = translate_file(text, "case.s", Facts({"f": 0}, {}))
+        wide_out, _ = translate_file(text, "case.s", Facts({"f": 4}, {}))
         self.assertNotIn("addw", void_out)
         self.assertIn("addw", wide_out)
 

@@ -42,7 +42,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from translator.emit import HEADER  # noqa: E402
 from translator.forms import FORMS, TranslationError  # noqa: E402
-from translator.ir import read_results  # noqa: E402
+from translator.ir import read_facts  # noqa: E402
 from translator.pipeline import PASS_NAMES, translate_file  # noqa: E402
 from translator.registers import HOMES, home_register  # noqa: E402
 
@@ -85,7 +85,7 @@ def main():
             if not args.input or not args.output:
                 parser.error("an input and an output are needed")
             with open(args.input, encoding="utf-8") as f:
-                result, forms = translate_file(f.read(), args.input, read_results(args.ir),
+                result, forms = translate_file(f.read(), args.input, read_facts(args.ir),
                                                show_passes(args.dump))
     except TranslationError as err:
         print(f"msp430_to_8086: {err}", file=sys.stderr)

@@ -66,11 +66,11 @@ def analyse_block_flags(block, path):
         raise TranslationError(f"{path}:{line}: flags read before any instruction sets them")
 
 
-def register_uses(ins, result_words=4, known_arguments=None):
+def register_uses(ins, result_words=4, argument_words=None):
     """The registers an instruction reads and writes; a return reads the
     function's result (result_words words from R12) and the registers that
     its caller keeps; a call reads the registers that its callee's arguments
-    take, where known_arguments (from results_from_ir) says."""
+    take, where argument_words (by callee, from the IR) says."""
     reads, writes = set(), set()
     for k, o in enumerate(ins.operands):
         is_destination = k == len(ins.operands) - 1 and ins.op not in ("push", "call", "br")
@@ -95,8 +95,8 @@ def register_uses(ins, result_words=4, known_arguments=None):
         writes.add(SP)
     if ins.op == "call":
         words = 4
-        if ins.operands[0].mode == "I" and known_arguments is not None:
-            words = known_arguments.get(("arguments", ins.operands[0].expr), 4)
+        if ins.operands[0].mode == "I" and argument_words is not None:
+            words = argument_words.get(ins.operands[0].expr, 4)
         reads |= set(range(12, 12 + words))
         writes |= {11} | ARGUMENTS
     if ins.op == "ret":
@@ -122,7 +122,7 @@ def analyse_liveness(f):
                 live = set(ALL_REGISTERS)
             for ins in reversed(b.live_instructions()):
                 ins.live_registers = set(live)
-                reads, writes = register_uses(ins, f.result_words, f.known_arguments)
+                reads, writes = register_uses(ins, f.result_words, f.argument_words)
                 live = (live - writes) | reads
             if live != live_in[id(b)]:
                 live_in[id(b)] = live

@@ -40,9 +40,10 @@ class Function:
         self.labels = labels
         self.referenced = referenced
         # The result in words from R12, and the words of each callee's
-        # arguments (facts from the IR; all four where it does not say).
-        self.result_words = (facts or {}).get(name, 4)
-        self.known_arguments = facts
+        # arguments (facts from the IR, ir.Facts; all four where it does
+        # not say).
+        self.result_words = facts.results.get(name, 4)
+        self.argument_words = facts.arguments
         self.homes = HOMES     # or a leaf function's own (homes.choose_homes)
         self.lines = None      # the 8086 code (emit)
 

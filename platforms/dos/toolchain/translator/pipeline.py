@@ -7,6 +7,7 @@ from .blocks import Function, build_blocks, describe, functions
 from .emit import HEADER, emit
 from .forms import TranslationError
 from .homes import choose_homes
+from .ir import Facts
 from .parse import parse, referenced_labels
 from .rewrites import Labels, fold_addresses, hoist_constants, return_early, rotate_loops
 
@@ -31,10 +32,11 @@ FUNCTION_PASSES = (
 PASS_NAMES = ("parse", "blocks") + tuple(dict.fromkeys(name for name, _ in FUNCTION_PASSES))
 
 
-def translate_file(text, path, facts=None, show=None):
+def translate_file(text, path, facts=Facts({}, {}), show=None):
     """The 8086 assembly of one file, and the forms it used. facts (from
-    the IR) gives each function's result in words (0 for none); a function
-    not in it is taken to return all four. show(name, describe), where
+    the IR, ir.Facts) gives each function's result in words (0 for none)
+    and each callee's arguments; a function not in them is taken to return
+    all four words and to take all four. show(name, describe), where
     given, is called after each pass with a function that describes the
     records as they stand (for --dump)."""
     show = show or (lambda name, describe: None)
