@@ -8,11 +8,14 @@ itself is run against the host's answers by the toolchain test (unicorn)."""
 import os
 import random
 import re
+import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain"))
+TOOLCHAIN = os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain")
+sys.path.insert(0, TOOLCHAIN)
 from translator import emit, forms, homes, rewrites  # noqa: E402
 from translator.ir import Facts, facts_from_ir  # noqa: E402
 from translator.forms import TranslationError  # noqa: E402
@@ -206,6 +209,42 @@ class OneProcess(unittest.TestCase):
         leaf = translate(self.LEAF, name="g")
         self.assertIn("xchgw %dx, msp430_r4", leaf)
         self.assertEqual(translate(EarlyReturn.FIB), fresh)
+
+
+class Dump(unittest.TestCase):
+    def dump(self, body, *passes):
+        with tempfile.TemporaryDirectory() as work:
+            source = os.path.join(work, "case.s")
+            with open(source, "w", encoding="utf-8") as f:
+                f.write(f".section .text.f,\"ax\",@progbits\n.globl f\nf:\n{body}\n")
+            command = [sys.executable, os.path.join(TOOLCHAIN, "msp430_to_8086.py"), source,
+                       "-o", os.path.join(work, "out.s")]
+            for name in passes:
+                command += ["--dump", name]
+            return subprocess.run(command, capture_output=True, text=True)
+
+    # A loop that adds a word of the frame, reached through BP = SP.
+    FRAME_LOOP = "\tclr r12\n.L1:\n\tadd 2(r1), r12\n\tcmp #100, r12\n\tjlo .L1\n\tret"
+
+    def test_the_record_is_printed_after_the_pass_named(self):
+        done = self.dump(self.FRAME_LOOP, "liveness", "bp")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(re.findall(r"^## after (\S+)", done.stdout, re.M),
+                         ["liveness", "liveness", "bp"])
+        analysed, solved = done.stdout.split("## after bp")
+        # Liveness is there from its pass on; BP only once its pass ran,
+        # loaded before the loop and found loaded in it.
+        self.assertRegex(analysed, r"add 2\(r1\), r12 +; add XS,R, then r1 r4")
+        self.assertNotIn("bp", analysed)
+        self.assertIn("block #0, pinned, to .L1, live r1 r4 r5 r6 r7 r8 r9 r10 r13 r14 r15, "
+                      "bp out r1, loads bp r1", solved)
+        self.assertIn("block #1, to .L1 #2, live r1 r4 r5 r6 r7 r8 r9 r10 r12 r13 r14 r15, "
+                      "bp r1, bp out r1", solved)
+
+    def test_an_unknown_pass_is_refused(self):
+        done = self.dump("\tret", "fold")
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("invalid choice: 'fold'", done.stderr)
 
 
 class Results(unittest.TestCase):
