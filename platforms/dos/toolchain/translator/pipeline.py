@@ -32,13 +32,14 @@ FUNCTION_PASSES = (
 PASS_NAMES = ("parse", "blocks") + tuple(dict.fromkeys(name for name, _ in FUNCTION_PASSES))
 
 
-def translate_file(text, path, facts=Facts({}, {}), show=None):
+def translate_file(text, path, facts=None, show=None):
     """The 8086 assembly of one file, and the forms it used. facts (from
     the IR, ir.Facts) gives each function's result in words (0 for none)
     and each callee's arguments; a function not in them is taken to return
     all four words and to take all four. show(name, describe), where
     given, is called after each pass with a function that describes the
     records as they stand (for --dump)."""
+    facts = facts or Facts({}, {})
     show = show or (lambda name, describe: None)
     statements = parse(text, path)
     show("parse", lambda: "\n".join(
