@@ -331,8 +331,8 @@ std::string describe(const Case& c, const Args& a) {
     return s + ")";
 }
 
-// The corpus of one compiler: QUORVALEN_CORPUS_ELF names another than
-// clang 14's.
+// The corpus of one compiler: the default clang++'s, or the one that
+// QUORVALEN_CORPUS_ELF names.
 Snippet& corpus() {
     static Snippet s = [] {
         const char* other = std::getenv("QUORVALEN_CORPUS_ELF");
