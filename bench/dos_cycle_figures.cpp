@@ -29,20 +29,16 @@
 #include "elf_code.h"
 #include "fake_session.h"
 #include "machine.h"
+#include "program_clocks.h"
 #include "x86/elf_code.h"
 
 namespace {
 
-constexpr int TESTS = 3;
-constexpr const char* TEST_NAMES[TESTS] = {"Fibonacci", "Buffer fill", "Sieve"};
+constexpr int TESTS = CPU_TESTS;
+
 constexpr int16_t ITERATIONS[TESTS] = {FIB_ITERATIONS, FILL_ITERATIONS, SIEVE_ITERATIONS};
 constexpr const char* HAND_KERNELS[TESTS] = {"fib_kernel", "fill_kernel", "sieve_kernel"};
 constexpr const char* HAND_FIB = "fib";
-constexpr const char* PROGRAM_KERNELS[TESTS] = {"_Z10fib_kernelv", "_Z11fill_kernelv",
-                                                "_Z12sieve_kernelv"};
-constexpr const char* PROGRAM_DRIVERS[TESTS] = {"_Z12run_fib_testv", "_Z13run_fill_testv",
-                                                "_Z14run_sieve_testv"};
-constexpr const char* PROGRAM_FIB = "_Z3fibs";
 constexpr uint16_t COM_ORIGIN = 0x100;
 
 struct Timing {
@@ -50,11 +46,6 @@ struct Timing {
     double kernel[TESTS][PC_MODELS] = {}; // clocks per kernel call
     double test[TESTS][PC_MODELS] = {};   // clocks per test
 };
-
-// fib's calls for one fib_kernel: both recursive calls at every level.
-uint64_t fib_calls(int n) {
-    return n <= 2 ? 1 : 1 + fib_calls(n - 1) + fib_calls(n - 2);
-}
 
 std::vector<uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -117,7 +108,7 @@ Timing time_hand_kernels(const std::string& path) {
     if (!m.failures.empty()) t.missing = m.failures.front();
     if (t.missing.empty()) t.missing = check_hand_results(m, code);
     const RoutineClocks* f = routine_clocks(m, HAND_FIB);
-    if (t.missing.empty() && (!f || f->calls != fib_calls(FIB_ARGUMENT)))
+    if (t.missing.empty() && (!f || f->calls != fib_calls_per_kernel()))
         t.missing = "fib does not make both of its calls";
     for (int i = 0; i < TESTS && t.missing.empty(); ++i) {
         const RoutineClocks* r = routine_clocks(m, HAND_KERNELS[i]);
@@ -134,10 +125,6 @@ Timing time_hand_kernels(const std::string& path) {
     return t;
 }
 
-KeyEvent when_waiting(const char* text, const std::string& keys) {
-    return KeyEvent{Trigger::waiting_with_text, text, 0, keys_of(keys), ""};
-}
-
 Timing time_program(const std::string& exe, const std::string& elf) {
     Timing t;
     const std::vector<uint8_t> image = file_bytes(exe);
@@ -146,48 +133,13 @@ Timing time_program(const std::string& exe, const std::string& elf) {
         t.missing = "cannot read " + (image.empty() ? exe : elf);
         return t;
     }
-    Machine m;
-    machine_init(m, MachineConfig{});
-    if (!machine_load(m, image)) {
-        t.missing = m.failures.front();
-        machine_free(m);
-        return t;
-    }
-    for (const char* name : PROGRAM_KERNELS)
-        if (symbols.count(name))
-            watch_routine(m, name, m.entry.cs, static_cast<uint16_t>(symbols.at(name)));
-    for (const char* name : PROGRAM_DRIVERS)
-        if (symbols.count(name))
-            watch_routine(m, name, m.entry.cs, static_cast<uint16_t>(symbols.at(name)));
-    if (symbols.count(PROGRAM_FIB))
-        watch_routine(m, PROGRAM_FIB, m.entry.cs, static_cast<uint16_t>(symbols.at(PROGRAM_FIB)));
-    // A CPU-only pass, as the operator answers it.
-    m.script = {when_waiting("Q to quit program, S to skip the rest", "s"),
-                when_waiting("(26 characters maximum):", "Cycles\r"),
-                when_waiting("or type Q to quit this program:", "\r"),
-                when_waiting("(Y, N, Q):", "y"),
-                when_waiting("run the benchmark again? (Y,N,Q):", "q")};
-    machine_run(m);
-    if (!m.failures.empty()) t.missing = m.failures.front();
-    const RoutineClocks* f = routine_clocks(m, PROGRAM_FIB);
-    const RoutineClocks* fk = routine_clocks(m, PROGRAM_KERNELS[0]);
-    if (t.missing.empty() && (!f || !fk || f->calls != fib_calls(FIB_ARGUMENT) * fk->outer_calls))
-        t.missing = "fib does not make both of its calls";
-    for (int i = 0; i < TESTS && t.missing.empty(); ++i) {
-        const RoutineClocks* kernel = routine_clocks(m, PROGRAM_KERNELS[i]);
-        const RoutineClocks* driver = routine_clocks(m, PROGRAM_DRIVERS[i]);
-        if (!kernel || !driver || kernel->outer_calls != static_cast<uint64_t>(ITERATIONS[i]) ||
-            driver->outer_calls != 1) {
-            t.missing = std::string(PROGRAM_DRIVERS[i]) + " did not run its kernel " +
-                        std::to_string(ITERATIONS[i]) + " times";
-            break;
-        }
+    const ProgramClocks p = count_program(image, symbols, Pass::cpu_only);
+    t.missing = p.missing;
+    for (int i = 0; i < TESTS && t.missing.empty(); ++i)
         for (int k = 0; k < PC_MODELS; ++k) {
-            t.kernel[i][k] = static_cast<double>(kernel->clocks[k]) / ITERATIONS[i];
-            t.test[i][k] = static_cast<double>(driver->clocks[k]);
+            t.kernel[i][k] = p.kernel_call[i][k];
+            t.test[i][k] = static_cast<double>(p.cpu_test[i][k]);
         }
-    }
-    machine_free(m);
     return t;
 }
 
@@ -210,15 +162,7 @@ double program_index(const int32_t (&ms)[TESTS]) {
     return cpu_index;
 }
 
-// A test's reference time, from the program's formula: the index is the
-// mean of reference / measured, so doubling one test's time from T lowers
-// the index by reference / 6T. (T is whole steps of the fake's clock.)
-double reference_ms(int test) {
-    constexpr int32_t T = 10000;
-    int32_t plain[TESTS] = {T, T, T}, doubled[TESTS] = {T, T, T};
-    doubled[test] = 2 * T;
-    return std::round(6.0 * T * (program_index(plain) - program_index(doubled)));
-}
+constexpr double REFERENCE_MS[TESTS] = {FIB_REFERENCE_MS, FILL_REFERENCE_MS, SIEVE_REFERENCE_MS};
 
 // The report's index for the machine, or -1 when the table has none.
 double table_index(PcModel model) {
@@ -263,10 +207,10 @@ int main(int argc, char** argv) {
     std::printf("Predicted from Intel's clock counts (8088: 4 clocks per bus byte; 80286: the\n"
                 "table's clocks with its wait states), DOS and BIOS services not counted.\n\n");
     std::printf("  %-28s", "");
-    for (const char* name : TEST_NAMES) std::printf(" %12s", name);
+    for (const char* name : CPU_TEST_NAMES) std::printf(" %12s", name);
     std::printf("   %6s   %6s\n", "index", "table");
     std::printf("  %-28s", "Reference (AT Model 99)");
-    for (int i = 0; i < TESTS; ++i) std::printf(" %9.0f ms", reference_ms(i));
+    for (double ms : REFERENCE_MS) std::printf(" %9.0f ms", ms);
     std::printf("\n");
 
     const Timing hand = time_hand_kernels(argv[1]);
