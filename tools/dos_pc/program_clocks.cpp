@@ -99,6 +99,10 @@ ProgramClocks count_program(const std::vector<uint8_t>& image,
                 p.kernel_call[i][k] =
                     static_cast<double>(routine_clocks(m, KERNELS[i])->clocks[k]) / ITERATIONS[i];
             }
+        for (int k = 0; k < PC_MODELS; ++k)
+            p.clocks_per_instruction[k] =
+                static_cast<double>(executed_clocks(m, static_cast<PcModel>(k))) /
+                static_cast<double>(m.cpu.executed);
         if (pass == Pass::with_disk)
             for (int i = 0; i < DISK_PHASES; ++i)
                 for (int k = 0; k < PC_MODELS; ++k)

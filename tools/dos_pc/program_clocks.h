@@ -28,6 +28,8 @@ struct ProgramClocks {
     double kernel_call[CPU_TESTS][PC_MODELS] = {}; // the mean of one kernel call
     // Each disk phase (with_disk only).
     uint64_t disk_phase[DISK_PHASES][PC_MODELS] = {};
+    // The mean clocks of an instruction over the whole pass.
+    double clocks_per_instruction[PC_MODELS] = {};
 };
 
 // The pass of the .EXE image whose ELF symbols are given. Figures are
