@@ -284,6 +284,11 @@ void expect_disk_running_screen(const VideoModel& v) {
 
 constexpr uint8_t STACK_PAINT = 0xA7;
 constexpr uint32_t DISK_BUFFER_BYTES = 32256;
+// The room that a disk pass must leave between its deepest SP, with the
+// timer's bytes below it, and the stack's bottom, below which the registers'
+// memory homes lie: room for a resident program's deeper handler, a later
+// BIOS or a change of the program.
+constexpr int STACK_ROOM = 2048;
 
 struct StackWatch {
     uint32_t low = 0, high = 0; // linear, the painted range
@@ -1062,6 +1067,8 @@ TEST_F(DosPc, ADiskPassReportsAllThreeFiguresAndLeavesNoTestFile) {
                                   << hex(stack.bottom_offset, 4) << " (or below)";
     if (stack.has_bottom_symbol) {
         EXPECT_GT(m.min_sp_at_calls, stack.bottom_offset);
+        EXPECT_GE(m.lowest_sp - m.config.timer_depth - stack.bottom_offset, STACK_ROOM)
+            << "the stack's room below the deepest SP and the timer's bytes";
     }
 }
 
