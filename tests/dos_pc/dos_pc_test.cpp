@@ -814,6 +814,64 @@ TEST_F(TinyProgram, AStackWithLessRoomThanTheTimerTakesStopsTheRun) {
         << failure();
 }
 
+// The whole screen written with X in attribute 07h, then the window of
+// rows 0 to 2 and columns 0 to DL blanked in 17h; the program ends.
+std::vector<uint8_t> blank_three_rows(uint8_t right) {
+    return {
+        0xB4, 0x02,  0xB7, 0x00, 0xBA, 0x00, 0x00, 0xCD, 0x10, // the cursor to 0,0
+        0xB8, 0x58,  0x09, 0xBB, 0x07, 0x00, 0xB9, 0xD0, 0x07, // X, attribute 07h,
+        0xCD, 0x10,                                            // 2000 times
+        0xB8, 0x00,  0x06, 0xB7, 0x17, 0xB9, 0x00, 0x00,       // blank from 0,0
+        0xBA, right, 0x02, 0xCD, 0x10,                         // to 2,DL
+        0xB8, 0x00,  0x4C, 0xCD, 0x21,
+    };
+}
+
+struct ScrollCase {
+    const char* name;
+    ScrollWindow bios;
+    uint8_t right;
+    // Cells blanked in reading order: the first and the count.
+    std::vector<std::pair<int, int>> blanked;
+};
+
+const ScrollCase SCROLLS[] = {
+    {"clipped_past_the_last_column", ScrollWindow::clipped, 80, {{0, 240}}},
+    {"clipped_the_last_column", ScrollWindow::clipped, 79, {{0, 240}}},
+    {"as_given_the_last_column", ScrollWindow::as_given, 79, {{0, 240}}},
+    // 81 cells a row, each row 416 bytes (208 cells) after the one before.
+    {"as_given_past_the_last_column", ScrollWindow::as_given, 80, {{0, 81}, {208, 81}, {416, 81}}},
+};
+
+class ScrollingBios : public ::testing::TestWithParam<ScrollCase> {
+  protected:
+    void TearDown() override { machine_free(m); }
+    Machine m;
+};
+
+TEST_P(ScrollingBios, BlanksTheCellsOfItsWindow) {
+    const ScrollCase& c = GetParam();
+    MachineConfig config;
+    config.scroll_window = c.bios;
+    machine_init(m, config);
+    ASSERT_TRUE(machine_load(m, blank_three_rows(c.right)));
+    machine_run(m);
+    ASSERT_TRUE(m.failures.empty()) << m.failures.front();
+    const VideoModel v = screen_of(m);
+    for (int cell = 0; cell < SCREEN_ROWS * SCREEN_COLS; ++cell) {
+        bool blank = false;
+        for (const auto& [first, count] : c.blanked) blank |= cell >= first && cell < first + count;
+        const Cell& got = v.cells[cell / SCREEN_COLS][cell % SCREEN_COLS];
+        ASSERT_EQ(got.ch, blank ? ' ' : 'X') << "cell " << cell;
+        ASSERT_EQ(got.attr, blank ? 0x17 : 0x07) << "cell " << cell;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScrollingBios, ::testing::ValuesIn(SCROLLS),
+                         [](const ::testing::TestParamInfo<ScrollCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(TinyProgram, MemoryThatDosNeverWroteHoldsTheSeedsPattern) {
     // mov al, [0x2000]; mov ah, 0x4C; int 0x21: the byte beyond the .COM.
     const std::vector<uint8_t> exit_with_byte = {0xA0, 0x00, 0x20, 0xB4, 0x4C, 0xCD, 0x21};
