@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "control/program.h"
 #include "golden_screens.h"
 #include "machine.h"
 #include "x86/elf_code.h"
@@ -1145,6 +1146,50 @@ TEST_F(DosPc, ACpuOnlyPassReportsTheCpuIndexOnDos2) {
     EXPECT_FALSE(m.test_file_seen);
     expect_exit_screen(m, COLOUR_ATTRS);
 }
+
+// Every clear of the screen blanks the whole width whatever the BIOS does
+// with a column past the last: a BIOS that takes it as given shows the
+// golden screens as the one that clips it does, on every introduction page,
+// the drive question, the confirmation, the report and the way out.
+class EveryBios : public DosPc, public ::testing::WithParamInterface<ScrollWindow> {};
+
+TEST_P(EveryBios, BlanksTheWholeWidthAtEveryClear) {
+    MachineConfig c;
+    c.scroll_window = GetParam();
+    start(c);
+    m.script = {when_waiting(PAGE_PROMPT, "x", "page 1")};
+    for (int page = 2; page <= 5; ++page)
+        m.script.push_back(when_waiting(PAGE_PROMPT, "x", "page " + std::to_string(page)));
+    m.script.push_back(when_waiting(NAME_PROMPT, std::string(NAME) + "\r"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT, "\r", "drive question"));
+    m.script.push_back(when_waiting(CONFIRMATION, "y", "confirmation"));
+    m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "q", "report"));
+    run();
+    expect_clean_end(0);
+    EXPECT_TRUE(
+        matches_golden(snapshot("page 1"), first_page(banner_lines, version_text, COLOUR_ATTRS)));
+    for (int page = 2; page <= 5; ++page) {
+        const VideoModel v = snapshot("page " + std::to_string(page));
+        for (int row = 0; row < SCREEN_ROWS; ++row)
+            for (int col = 0; col < SCREEN_COLS; ++col)
+                ASSERT_EQ(v.cells[row][col].attr, row < 6    ? COLOUR_ATTRS.banner_top
+                                                  : row < 11 ? COLOUR_ATTRS.banner_lower
+                                                             : COLOUR_ATTRS.text)
+                    << "page " << page << ", row " << row << ", column " << col;
+    }
+    EXPECT_TRUE(matches_golden(snapshot("drive question"), drive_question()));
+    EXPECT_TRUE(matches_golden(snapshot("confirmation"), cpu_only_confirmation()));
+    expect_report(snapshot("report"), false, COLOUR_ATTRS);
+    expect_exit_screen(m, COLOUR_ATTRS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scrolling, EveryBios,
+                         ::testing::Values(ScrollWindow::clipped, ScrollWindow::as_given),
+                         [](const ::testing::TestParamInfo<ScrollWindow>& info) {
+                             return std::string(info.param == ScrollWindow::clipped
+                                                    ? "clipping_the_window"
+                                                    : "taking_the_columns_as_given");
+                         });
 
 TEST_F(DosPc, AMonochromeDisplayGetsTheMonochromeAttributes) {
     MachineConfig c;
