@@ -8,7 +8,7 @@
 # DOSBox needs a display (a desktop, ssh -X, or xvfb-run); without one this
 # says so and ends at once. QUORVALEN_DOS_CYCLES sets the emulated CPU's speed
 # in DOSBox's cycles a millisecond (a number for a fixed speed, or a DOSBox
-# setting such as max): at 470 the CPU tests take about as long as on the
+# setting such as max): at 700 the CPU tests take about as long as on the
 # reference IBM PC AT, so the figures compare with the reference table.
 set -euo pipefail
 
@@ -16,7 +16,7 @@ set -euo pipefail
 DOS_PROGRAM=QUORVALE.EXE
 # Cycles a millisecond at which the CPU tests take about as long as on the
 # reference PC AT.
-REFERENCE_CYCLES=470
+REFERENCE_CYCLES=700
 
 if [ -z "${DISPLAY:-}" ]; then
     cat >&2 <<MESSAGE

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # What the three CPU tests would take on the real machines: the PC of our
-# own (tools/dos_pc) runs the DOS build's CPU-only pass on an 8088 and counts
+# own (tools/dos_pc) runs a disk pass of the DOS build on an 8088 and counts
 # every instruction's clocks from Intel's tables (tools/x86/clocks8086.cpp,
-# which says what they assume) for an IBM PC/XT (4.77 MHz 8088), a PC AT
-# Model 99 (6 MHz 80286, one wait state), a Model 339 (8 MHz, one) and a
-# PS/2 60-041 (10 MHz, none). It prints each test's predicted time and the
-# CPU index beside the report's reference table, and the same for the three
+# which says what they assume) for an IBM PC/XT (4.77 MHz 8088) and the five
+# machines of the report's table: a PC AT Model 99 (6 MHz 80286, one wait
+# state), a Model 339 (8 MHz, one), a PS/2 60-041 (10 MHz, none), a PS/2
+# 80-071 (16 MHz 80386, one) and a Compaq 386 (16 MHz, none). It prints each
+# test's predicted time and the CPU index beside the report's table; what
+# the count leaves out (DRAM refresh, the BIOS's timer interrupt, the DOS
+# calls of the polls and ticks), counted or bounded, and the figures with
+# all of it at most; the disk phases' own processor time on the Model 99
+# beside their reference times; and the same CPU figures for the three
 # kernels written by hand in 8086 code (bench/dos_kernels_8086.s), the
 # ideal, with the ratio translated / hand-written per kernel call.
 #

@@ -49,7 +49,7 @@ REFERENCES=("IBM PC AT Model 99  (6/1)|1.0" "IBM PC AT Model 339  (8/1)|1.4"
     "IBM PS/2 60-041 (10/0)|1.7" "IBM PS/2 80-071 (16/1)|3.2" "Compaq 386 (16/0)|3.5")
 # Speeds (cycles a millisecond): fast for the cases that only walk the
 # screens (a CPU index near 40); one that puts the index inside the chart's
-# range (about 2.6; the reference PC AT's 1.0 comes at about 500); and one
+# range (about 2; the reference PC AT's 1.0 comes at about 700); and one
 # in between for the break, at which the disk tests last about 9 s, long
 # enough to be interrupted.
 FAST="fixed 20000"

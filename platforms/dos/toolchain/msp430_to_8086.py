@@ -25,7 +25,7 @@ FORMS; anything else stops the translation with the file and line. The
 tests run each form's translated code against the host's answer.
 
 Usage:
-  msp430_to_8086.py INPUT.s -o OUTPUT.s [--ir INPUT.ll] [--forms-used FILE]
+  msp430_to_8086.py INPUT.s -o OUTPUT.s [--ir INPUT.ll] [--forms-used FILE] [--as-written]
   msp430_to_8086.py --homes -o OUTPUT.s     (the memory homes' storage)
   msp430_to_8086.py --forms                 (the accepted forms)
 """
@@ -52,15 +52,17 @@ HEADER = "\t.code16\n\t.arch i8086"
 FORMS = frozenset(
     form.strip()
     for form in """
-    add A,R | add I,M | add I,R | add I,SP | add M,R | add R,R | add R,X | add X,R | add XS,R
+    add A,R | add I,M | add I,R | add I,SP | add I,X | add M,R | add R,R | add R,X | add X,R
+    add X,X | add XS,R
     add.b I,R | add.b R,R | add.b X,R | add.b XS,R
-    and I,R | and R,R | and R,X | and XS,R | and.b I,R | and.b M,R
+    and I,R | and R,R | and R,X | and X,R | and XS,R | and.b I,R | and.b M,R
     bic R,R | bic SR,R | bic.b R,R
     bis I,R | bis I,X | bis R,R | bis X,R | bis XS,R | bis.b I,R | bis.b M,R | bis.b R,R
     bit I,R | bit I,XS | bit.b I,X | bit.b I,XS
     br I | br X | call I | call R
     clr M | clr R | clr X | clr XS | clr.b M | clr.b R | clr.b X | clr.b XS | clrc
-    cmp I,M | cmp I,R | cmp I,XS | cmp M,R | cmp R,R | cmp R,X | cmp X,R | cmp XS,R
+    cmp I,M | cmp I,R | cmp I,X | cmp I,XS | cmp M,R | cmp R,R | cmp R,X | cmp X,R | cmp X,X
+    cmp XS,R
     cmp.b I,M | cmp.b I,R | cmp.b I,X | cmp.b I,XS | cmp.b R,R | cmp.b R,X
     inc M | inc R | inc X | inc XS | inc.b R | inc.b XS | incd R | inv R | inv.b R
     jeq L | jge L | jhs L | jl L | jlo L | jmp L | jne L
@@ -71,7 +73,7 @@ FORMS = frozenset(
     mov.b R,R | mov.b R,X | mov.b R,XS | mov.b X,R | mov.b X,X | mov.b X,XS | mov.b XS,R
     clr.b BI | mov R,BI | mov.b I,BI | mov.b R,BI | mov.b X,BI | tst.b BI
     pop R | push R | ret | rra R | rra.b R | rrc R | rrc.b R
-    sub I,SP | sub R,R | sub XS,R | sub.b I,R | sub.b R,R
+    sub I,R | sub I,SP | sub R,R | sub XS,R | sub.b I,R | sub.b R,R
     swpb R | sxt R | tst M | tst R | tst.b M | tst.b R | tst.b X | tst.b XS
     xor A,R | xor I,R | xor M,R | xor R,R
     """.replace("\n", "|").split("|")
@@ -1488,15 +1490,19 @@ def referenced_labels(statements):
     return refs
 
 
-def translate_file(text, path, result_words=None):
+def translate_file(text, path, result_words=None, as_written=False):
     """The 8086 assembly of one file, and the forms it used. result_words
     gives each function's result in words (0 for none); a function not in it
-    is taken to return all four."""
+    is taken to return all four. as_written: each instruction is translated
+    as it stands, without the rewrites for speed (loops keep their shape,
+    registers their homes), for code that must stay as its compiler wrote
+    it."""
     global rotation_count, early_count
     rotation_count = early_count = 0
     statements = parse(text, path)
     blocks, label_block = build_blocks(statements)
-    rotate_loops(blocks, label_block)
+    if not as_written:
+        rotate_loops(blocks, label_block)
     link_blocks(blocks, label_block, referenced_labels(statements))
     for group in functions_of(blocks):
         name = next(label for label in group[0].labels if not label.startswith(".L"))
@@ -1506,14 +1512,15 @@ def translate_file(text, path, result_words=None):
     for b in blocks:
         analyse_flags(b, path)
     live_in = analyse_registers(blocks, label_block)
-    if return_early(blocks, label_block, live_in):
+    if not as_written and return_early(blocks, label_block, live_in):
         for b in blocks:
             b.successors = []
         link_blocks(blocks, label_block, referenced_labels(statements))
         for b in blocks:
             analyse_flags(b, path)
         analyse_registers(blocks, label_block)
-    speed_up(blocks, label_block)
+    if not as_written:
+        speed_up(blocks, label_block)
     for b in blocks:
         analyse_flags(b, path)
     bp_in = solve_bp(blocks, path)
@@ -1589,6 +1596,8 @@ def main():
     parser.add_argument("--forms-used", help="write the forms that the input uses here")
     parser.add_argument("--ir", help="the compiler's IR of the same source, for the size "
                         "of each function's result")
+    parser.add_argument("--as-written", action="store_true", help="translate each instruction "
+                        "as it stands, without the rewrites for speed")
     parser.add_argument("--homes", action="store_true", help="write the memory homes' storage")
     parser.add_argument("--forms", action="store_true", help="print the accepted forms")
     args = parser.parse_args()
@@ -1602,7 +1611,8 @@ def main():
             if not args.input or not args.output:
                 parser.error("an input and an output are needed")
             with open(args.input, encoding="utf-8") as f:
-                result, forms = translate_file(f.read(), args.input, read_results(args.ir))
+                result, forms = translate_file(f.read(), args.input, read_results(args.ir),
+                                               args.as_written)
     except TranslationError as err:
         print(f"msp430_to_8086: {err}", file=sys.stderr)
         return 1
