@@ -70,6 +70,7 @@ term() { tmux -L "$TERMINAL_SOCKET" -f /dev/null "$@"; }
 terminal_start() {
     term new-session -d -x 80 -y 25 -s user -c "$1" \
         "env -u TMUX PATH=$HOME/.local/bin:$PATH PS1='$ ' bash --norc --noprofile -i"
+    wait_for '$' 10 >/dev/null
 }
 type_line() {
     term send-keys -t user -l -- "$1"
@@ -79,6 +80,8 @@ press() { term send-keys -t user "$@"; }
 screen() { term capture-pane -p -t user; }
 foreground() { term display-message -p -t user '#{pane_current_command}'; }
 foreground_folder() { term display-message -p -t user '#{pane_current_path}'; }
+# shell_waits: the shell runs no command (it has no child).
+shell_waits() { ! pgrep -P "$(term display-message -p -t user '#{pane_pid}')" >/dev/null; }
 
 # wait_for TEXT SECONDS: until the terminal shows TEXT; shows the screen if
 # it does not.
@@ -100,7 +103,7 @@ wait_for_program() {
     local i
     for ((i = 0; i < $2 * 10; i++)); do
         screen | grep -qF -- "$1" && return 0
-        [ $i -gt 20 ] && [ "$(foreground)" = bash ] && break
+        [ $i -gt 10 ] && shell_waits && break
         sleep 0.1
     done
     echo "--- the terminal, waiting for '$1':"
@@ -114,7 +117,7 @@ wait_for_program() {
 wait_for_shell() {
     local i
     for ((i = 0; i < $1 * 10; i++)); do
-        [ "$(foreground)" = bash ] && return 0
+        shell_waits && return 0
         sleep 0.1
     done
     return 1
