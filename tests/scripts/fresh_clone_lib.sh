@@ -33,6 +33,8 @@ CLONE="$WORK/clone"
 TERMINAL_SOCKET="fresh-clone-$$-$RANDOM"
 on_exit() {
     tmux -L "$TERMINAL_SOCKET" kill-server >/dev/null 2>&1
+    # A tmux server that a command typed in the terminal started.
+    [ "${TMUX_TMPDIR:-}" = "$WORK/tmux" ] && tmux kill-server >/dev/null 2>&1
     [ "$(type -t clean_up)" = function ] && clean_up
     rm -rf "$WORK"
 }
