@@ -20,6 +20,9 @@ cd "$(dirname "$0")/.."
 
 exe=${1:-${QUORVALEN_DOS_EXECUTABLE:-$(scripts/built-path.sh build-dos dos_exe)}}
 elf=${2:-${QUORVALEN_DOS_ELF:-$(scripts/built-path.sh build-dos dos_elf)}}
+# Named in the output as from the source folder, where they are in it.
+exe=${exe#"$PWD/"}
+elf=${elf#"$PWD/"}
 [ -d build ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVALEN_TESTS=ON \
     -DQUORVALEN_BENCH=ON >/dev/null
 cmake --build build --target dos_cycle_figures >/dev/null
