@@ -10,8 +10,9 @@
 # DOSBox needs a display (a desktop, or ssh -X from one); without one this
 # says so and ends at once. QUORVALEN_DOS_CYCLES sets the emulated CPU's speed
 # in DOSBox's cycles a millisecond (a number for a fixed speed, or a DOSBox
-# setting such as max): at 470 the CPU tests take about as long as on the
-# reference IBM PC AT, so the figures compare with the reference table.
+# setting such as max): at REFERENCE_CYCLES the CPU tests take about as long
+# as on the reference IBM PC AT, so the figures compare with the reference
+# table.
 set -euo pipefail
 
 # Cycles a millisecond at which the CPU tests take about as long as on the
