@@ -30,13 +30,16 @@ commit=$(git -C "$SOURCE_DIR" rev-parse --verify -q HEAD) || {
 }
 WORK=$(mktemp -d "$BUILD_DIR/fresh-clone.XXXXXX")
 CLONE="$WORK/clone"
+# tmux's sockets, in a short path of their own (a socket's path is limited
+# to about 100 characters).
+SOCKETS=$(mktemp -d /tmp/fresh-clone-tmux.XXXXXX)
 TERMINAL_SOCKET="fresh-clone-$$-$RANDOM"
 on_exit() {
     tmux -L "$TERMINAL_SOCKET" kill-server >/dev/null 2>&1
     # A tmux server that a command typed in the terminal started.
-    [ "${TMUX_TMPDIR:-}" = "$WORK/tmux" ] && tmux kill-server >/dev/null 2>&1
+    [ "${TMUX_TMPDIR:-}" = "$SOCKETS" ] && tmux kill-server >/dev/null 2>&1
     [ "$(type -t clean_up)" = function ] && clean_up
-    rm -rf "$WORK"
+    rm -rf "$WORK" "$SOCKETS"
 }
 trap on_exit EXIT
 trap 'exit 1' INT TERM HUP
@@ -45,12 +48,13 @@ git clone -q --no-checkout "$SOURCE_DIR" "$CLONE" && git -C "$CLONE" checkout -q
 [ -z "$(git -C "$SOURCE_DIR" status --porcelain --untracked-files=no)" ] ||
     echo "note: the clone is of commit $commit, without the source folder's changes not yet committed"
 
-# A home of the user's own: DOSBox's settings, ~/.local, tmux's sockets.
-# npm keeps its cache where it was, so that its modules are fetched once.
+# A home of the user's own: DOSBox's settings, ~/.local. npm keeps its
+# cache where it was, so that its modules are fetched once. man finds pages
+# by the path, as for a user who has not set MANPATH.
 export npm_config_cache=${npm_config_cache:-$HOME/.npm}
-export HOME="$WORK/home" TMUX_TMPDIR="$WORK/tmux"
-unset TMUX
-mkdir -p "$HOME" "$TMUX_TMPDIR"
+export HOME="$WORK/home" TMUX_TMPDIR="$SOCKETS"
+unset TMUX MANPATH
+mkdir -p "$HOME"
 export LANG=C.UTF-8
 unset LC_ALL LC_CTYPE NO_COLOR
 
