@@ -19,16 +19,25 @@ if [ -f build-dos/CMakeCache.txt ] &&
 fi
 cmake -S platforms/dos -B build-dos -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/dos/toolchain.cmake" >/dev/null
 cmake --build build-dos -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
-scripts/check-dos-kernels.sh build-dos/quorvale.elf
-scripts/check-dos-no-x87.sh build-dos/quorvale.elf
+exe=$(scripts/built-path.sh build-dos dos_exe)
+elf=$(scripts/built-path.sh build-dos dos_elf)
+scripts/check-dos-kernels.sh "$elf"
+scripts/check-dos-no-x87.sh "$elf"
 
-# The text goes on the floppy with DOS's line ends, for TYPE.
-image=build-dos/quorvalen-360k.img
-sed 's/$/\r/' platforms/dos/README.TXT >build-dos/README.TXT
+# The floppy image beside the .EXE; the text goes on it with DOS's line
+# ends, for TYPE.
+folder=$(dirname "$exe")
+image=$folder/quorvalen-360k.img
+sed 's/$/\r/' platforms/dos/README.TXT >"$folder/README.TXT"
 rm -f "$image"
 export MTOOLS_SKIP_CHECK=1
 mformat -C -i "$image" -f 360 -v QUORVALEN ::
-mcopy -i "$image" build-dos/QUORVALE.EXE build-dos/README.TXT ::
+mcopy -i "$image" "$exe" "$folder/README.TXT" ::
 
-echo "build-dos/QUORVALE.EXE: $(stat -c %s build-dos/QUORVALE.EXE) bytes, code $(( $(nm build-dos/quorvale.elf | awk '$3 == "__code_bytes" { print "0x" $1 }') )) of 65536 bytes"
-echo "$image: $(stat -c %s "$image") bytes, holding: $(mdir -i "$image" -b :: | tr '\n' ' ')"
+sizes=$(tools/dos/exe-sizes.sh "$exe" "$elf")
+declare -A size
+while read -r name bytes; do size[$name]=$bytes; done <<<"$sizes"
+echo "${exe#"$PWD/"}: ${size[file]} bytes; code ${size[code]} of 65536 bytes;" \
+    "memory ${size[memory]} bytes as its header asks (PSP, program, stack)," \
+    "$((size[memory] + size[buffer])) with the disk buffer"
+echo "${image#"$PWD/"}: $(stat -c %s "$image") bytes, holding: $(mdir -i "$image" -b :: | tr '\n' ' ')"

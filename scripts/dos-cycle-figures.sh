@@ -16,16 +16,23 @@
 #
 #   scripts/dos-cycle-figures.sh [PROGRAM.EXE PROGRAM.elf]
 #
-# The program defaults to build-dos/QUORVALE.EXE and its map
-# build-dos/quorvale.elf (QUORVALEN_DOS_EXECUTABLE and QUORVALEN_DOS_ELF
+# The program defaults to the DOS build's, build-dos/QUORVALE.EXE and its
+# map build-dos/quorvale.elf (QUORVALEN_DOS_EXECUTABLE and QUORVALEN_DOS_ELF
 # name others too); a build that is no 8086 code is reported as not timed.
 # The host build (build/, with the tests and benchmarks) is made as needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-exe=${1:-${QUORVALEN_DOS_EXECUTABLE:-build-dos/QUORVALE.EXE}}
-elf=${2:-${QUORVALEN_DOS_ELF:-build-dos/quorvale.elf}}
+exe=${1:-${QUORVALEN_DOS_EXECUTABLE:-$(scripts/built-path.sh build-dos dos_exe)}}
+elf=${2:-${QUORVALEN_DOS_ELF:-$(scripts/built-path.sh build-dos dos_elf)}}
+# Named in the output as from the source folder, where they are in it.
+exe=${exe#"$PWD/"}
+elf=${elf#"$PWD/"}
 [ -d build ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVALEN_TESTS=ON \
     -DQUORVALEN_BENCH=ON >/dev/null
 cmake --build build --target dos_cycle_figures >/dev/null
-build/bench/dos_cycle_figures build/bench/dos_kernels_8086.elf "$exe" "$elf"
+figures=$(scripts/built-path.sh build dos_cycle_figures)
+kernels=$(scripts/built-path.sh build dos_kernels_8086)
+echo "Figures of $(tools/build-label.sh)"
+echo
+"$figures" "$kernels" "$exe" "$elf"

@@ -24,7 +24,7 @@ NAME="Emulated PC"
 PASS_LIMIT=400 # seconds for one pass, the slowest included
 
 scripts/build-dos.sh >/dev/null || exit 1
-DOS_EXE="$PWD/build-dos/QUORVALE.EXE"
+DOS_EXE=$(scripts/built-path.sh build-dos dos_exe) || exit 1
 DOS_TOOLS="$PWD/build-dos/tools"
 tools/dos/build-tools.sh "$DOS_TOOLS" || exit 1
 mkdir -p build-dos/drives
@@ -94,6 +94,8 @@ for cycles in "${SETTINGS[@]}"; do
 done
 wait
 
+echo "Figures of $(tools/build-label.sh), in $(dosbox --version 2>/dev/null | grep -om1 'DOSBox version [^ ,]*')"
+echo
 echo "QUORVALE.EXE: $(stat -c %s "$DOS_EXE") bytes"
 echo
 echo "| cycles | CPU index | Sequential | Random | CPU tests |"
