@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 port=${1:-8000}
 scripts/build-web.sh
+site=$(scripts/built-path.sh build-web/cmake site)
 echo
 echo "Open http://127.0.0.1:$port/ in a browser (Ctrl-C stops the server)."
 echo "The monochrome adapter: http://127.0.0.1:$port/?mono"
-exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
+exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"

@@ -10,4 +10,5 @@ root=$(cd "$(dirname "$0")" && pwd)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target quorvalen >/dev/null
 )
-exec "$root/build/quorvalen" "$@"
+program=$("$root/scripts/built-path.sh" "$root/build" quorvalen)
+exec "$program" "$@"

@@ -40,7 +40,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 # missing. Its version is the project's and its date the release's, put in
 # here.
 set(QUORVALEN_DOC_BUILD_DIR ${PROJECT_BINARY_DIR}/doc)
-configure_file(${PROJECT_SOURCE_DIR}/docs/quorvalen.1.in ${PROJECT_BINARY_DIR}/man/quorvalen.1 @ONLY)
+set(QUORVALEN_MAN_PAGE ${PROJECT_BINARY_DIR}/man/quorvalen.1)
+configure_file(${PROJECT_SOURCE_DIR}/docs/quorvalen.1.in ${QUORVALEN_MAN_PAGE} @ONLY)
+quorvalen_record_path(man_page ${QUORVALEN_MAN_PAGE})
 function(quorvalen_gzip source output)
   get_filename_component(name ${source} NAME)
   add_custom_command(
@@ -52,7 +54,7 @@ function(quorvalen_gzip source output)
     DEPENDS ${source}
     VERBATIM)
 endfunction()
-quorvalen_gzip(${PROJECT_BINARY_DIR}/man/quorvalen.1 ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz)
+quorvalen_gzip(${QUORVALEN_MAN_PAGE} ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz)
 quorvalen_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${QUORVALEN_DOC_BUILD_DIR}/changelog.gz)
 add_custom_target(quorvalen_docs
   DEPENDS ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz ${QUORVALEN_DOC_BUILD_DIR}/changelog.gz)

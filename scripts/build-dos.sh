@@ -36,16 +36,25 @@ fi
 cmake -S platforms/dos -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/dos/toolchain.cmake" \
     -DQUORVALEN_DOS_CLANG="$clang" >/dev/null
 cmake --build "$dir" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
-scripts/check-dos-kernels.sh "$dir/quorvale.elf"
-scripts/check-dos-no-x87.sh "$dir/quorvale.elf"
+exe=$(scripts/built-path.sh "$dir" dos_exe)
+elf=$(scripts/built-path.sh "$dir" dos_elf)
+scripts/check-dos-kernels.sh "$elf"
+scripts/check-dos-no-x87.sh "$elf"
 
-# The text goes on the floppy with DOS's line ends, for TYPE.
-image=$dir/quorvalen-360k.img
-sed 's/$/\r/' platforms/dos/README.TXT >"$dir/README.TXT"
+# The floppy image beside the .EXE; the text goes on it with DOS's line
+# ends, for TYPE.
+folder=$(dirname "$exe")
+image=$folder/quorvalen-360k.img
+sed 's/$/\r/' platforms/dos/README.TXT >"$folder/README.TXT"
 rm -f "$image"
 export MTOOLS_SKIP_CHECK=1
 mformat -C -i "$image" -f 360 -v QUORVALEN ::
-mcopy -i "$image" "$dir/QUORVALE.EXE" "$dir/README.TXT" ::
+mcopy -i "$image" "$exe" "$folder/README.TXT" ::
 
-echo "$dir/QUORVALE.EXE: $(stat -c %s "$dir/QUORVALE.EXE") bytes, code $(( $(nm "$dir/quorvale.elf" | awk '$3 == "__code_bytes" { print "0x" $1 }') )) of 65536 bytes ($("$clang" --version | head -n 1))"
-echo "$image: $(stat -c %s "$image") bytes, holding: $(mdir -i "$image" -b :: | tr '\n' ' ')"
+sizes=$(tools/dos/exe-sizes.sh "$exe" "$elf")
+declare -A size
+while read -r name bytes; do size[$name]=$bytes; done <<<"$sizes"
+echo "${exe#"$PWD/"}: ${size[file]} bytes; code ${size[code]} of 65536 bytes;" \
+    "memory ${size[memory]} bytes as its header asks (PSP, program, stack)," \
+    "$((size[memory] + size[buffer])) with the disk buffer ($("$clang" --version | head -n 1))"
+echo "${image#"$PWD/"}: $(stat -c %s "$image") bytes, holding: $(mdir -i "$image" -b :: | tr '\n' ' ')"

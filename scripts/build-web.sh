@@ -25,17 +25,18 @@ if [ -f build-web/cmake/CMakeCache.txt ] &&
 fi
 emcmake cmake -S platforms/web -B build-web/cmake -DSITE_DIR="$PWD/build-web/site" >/dev/null
 cmake --build build-web/cmake -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
-scripts/check-web-kernels.sh build-web/site/quorvalen.wasm build-web/cmake/quorvalen.symbols
+site=$(scripts/built-path.sh build-web/cmake site)
+scripts/check-web-kernels.sh "$site/quorvalen.wasm" "$(scripts/built-path.sh build-web/cmake web_symbols)"
 
 # The sizes as a browser loads them: each file, and all of them, raw and
 # compressed with gzip as a server would send them.
 total=0
 total_gzip=0
-for file in build-web/site/*; do
+for file in "$site"/*; do
     raw=$(stat -c %s "$file")
     packed=$(gzip -9 -c "$file" | wc -c)
     total=$((total + raw))
     total_gzip=$((total_gzip + packed))
-    printf '%-32s %8d bytes, %7d gzip\n' "$file" "$raw" "$packed"
+    printf '%-32s %8d bytes, %7d gzip\n' "${file#"$PWD/"}" "$raw" "$packed"
 done
-printf '%-32s %8d bytes, %7d gzip\n' "build-web/site (all)" "$total" "$total_gzip"
+printf '%-32s %8d bytes, %7d gzip\n' "${site#"$PWD/"} (all)" "$total" "$total_gzip"

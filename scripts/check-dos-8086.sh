@@ -7,17 +7,18 @@
 # npm, tools/x86/iced) decodes the same stretches of code and names the
 # processor each instruction needs; it is left out, with a note, where npm
 # cannot install it.
-# Usage: check-dos-8086.sh [build-dos/quorvale.elf]
-# SCAN_8086 names the scanner; by default build/tools/scan_8086, built there
-# when missing.
+# Usage: check-dos-8086.sh [ELF]   (by default the DOS build's)
+# SCAN_8086 names the scanner; by default that of the host build, build/,
+# brought up to date there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-elf=${1:-build-dos/quorvale.elf}
+elf=${1:-$(scripts/built-path.sh build-dos dos_elf)}
 [ -f "$elf" ] || { echo "check-dos-8086: no $elf" >&2; exit 1; }
-scanner=${SCAN_8086:-build/tools/scan_8086}
-if [ ! -x "$scanner" ]; then
+scanner=${SCAN_8086:-}
+if [ -z "$scanner" ]; then
     cmake --build build --target scan_8086 >/dev/null ||
-        { echo "check-dos-8086: cannot build $scanner (a host build with the tests)" >&2; exit 1; }
+        { echo "check-dos-8086: cannot build scan_8086 (a host build with the tests)" >&2; exit 1; }
+    scanner=$(scripts/built-path.sh build scan_8086)
 fi
 
 status=0

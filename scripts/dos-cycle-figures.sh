@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
 # What the three CPU tests would take on the real machines: the PC of our
-# own (tools/dos_pc) runs the DOS build's CPU-only pass on an 8088 and counts
+# own (tools/dos_pc) runs a disk pass of the DOS build on an 8088 and counts
 # every instruction's clocks from Intel's tables (tools/x86/clocks8086.cpp,
-# which says what they assume) for an IBM PC/XT (4.77 MHz 8088), a PC AT
-# Model 99 (6 MHz 80286, one wait state), a Model 339 (8 MHz, one) and a
-# PS/2 60-041 (10 MHz, none). It prints each test's predicted time and the
-# CPU index beside the report's reference table, and the same for the three
+# which says what they assume) for an IBM PC/XT (4.77 MHz 8088) and the five
+# machines of the report's table: a PC AT Model 99 (6 MHz 80286, one wait
+# state), a Model 339 (8 MHz, one), a PS/2 60-041 (10 MHz, none), a PS/2
+# 80-071 (16 MHz 80386, one) and a Compaq 386 (16 MHz, none). It prints each
+# test's predicted time and the CPU index beside the report's table; what
+# the count leaves out (DRAM refresh, the BIOS's timer interrupt, the DOS
+# calls of the polls and ticks), counted or bounded, and the figures with
+# all of it at most; the disk phases' own processor time on the Model 99
+# beside their reference times; and the same CPU figures for the three
 # kernels written by hand in 8086 code (bench/dos_kernels_8086.s), the
 # ideal, with the ratio translated / hand-written per kernel call.
 #
 #   scripts/dos-cycle-figures.sh [PROGRAM.EXE PROGRAM.elf]
 #
-# The program defaults to build-dos/QUORVALE.EXE and its map
-# build-dos/quorvale.elf (QUORVALEN_DOS_EXECUTABLE and QUORVALEN_DOS_ELF
+# The program defaults to the DOS build's, build-dos/QUORVALE.EXE and its
+# map build-dos/quorvale.elf (QUORVALEN_DOS_EXECUTABLE and QUORVALEN_DOS_ELF
 # name others too); a build that is no 8086 code is reported as not timed.
 # The host build (build/, with the tests and benchmarks) is made as needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-exe=${1:-${QUORVALEN_DOS_EXECUTABLE:-build-dos/QUORVALE.EXE}}
-elf=${2:-${QUORVALEN_DOS_ELF:-build-dos/quorvale.elf}}
+exe=${1:-${QUORVALEN_DOS_EXECUTABLE:-$(scripts/built-path.sh build-dos dos_exe)}}
+elf=${2:-${QUORVALEN_DOS_ELF:-$(scripts/built-path.sh build-dos dos_elf)}}
+# Named in the output as from the source folder, where they are in it.
+exe=${exe#"$PWD/"}
+elf=${elf#"$PWD/"}
 [ -d build ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVALEN_TESTS=ON \
     -DQUORVALEN_BENCH=ON >/dev/null
 cmake --build build --target dos_cycle_figures >/dev/null
-build/bench/dos_cycle_figures build/bench/dos_kernels_8086.elf "$exe" "$elf"
+figures=$(scripts/built-path.sh build dos_cycle_figures)
+kernels=$(scripts/built-path.sh build dos_kernels_8086)
+echo "Figures of $(tools/build-label.sh)"
+echo
+"$figures" "$kernels" "$exe" "$elf"

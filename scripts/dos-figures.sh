@@ -2,9 +2,9 @@
 # Figures of the DOS executable in DOSBox: its size, and at fixed `cycles`
 # settings the three indices and the CPU tests' time, as a Markdown table.
 #
-#   scripts/dos-figures.sh [CYCLES...]    # default: 470 1000 3000 20000
+#   scripts/dos-figures.sh [CYCLES...]    # default: 700 1000 3000 20000
 #
-# At 470 cycles a millisecond, where an emulated PC takes about as long over
+# At 700 cycles a millisecond, where an emulated PC takes about as long over
 # the CPU tests as the reference PC AT, the pass runs the CPU tests only
 # (about 100 s); at the other settings it is a disk pass on drive C, a
 # folder under build-dos/. The settings run side by side, each in its own
@@ -18,13 +18,13 @@ export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.." || exit 1
 
 SETTINGS=("$@")
-[ ${#SETTINGS[@]} -gt 0 ] || SETTINGS=(470 1000 3000 20000)
+[ ${#SETTINGS[@]} -gt 0 ] || SETTINGS=(700 1000 3000 20000)
 CPU_ONLY_BELOW=1000 # settings below this run the CPU tests only
 NAME="Emulated PC"
 PASS_LIMIT=400 # seconds for one pass, the slowest included
 
 scripts/build-dos.sh >/dev/null || exit 1
-DOS_EXE="$PWD/build-dos/QUORVALE.EXE"
+DOS_EXE=$(scripts/built-path.sh build-dos dos_exe) || exit 1
 DOS_TOOLS="$PWD/build-dos/tools"
 tools/dos/build-tools.sh "$DOS_TOOLS" || exit 1
 mkdir -p build-dos/drives
@@ -94,6 +94,8 @@ for cycles in "${SETTINGS[@]}"; do
 done
 wait
 
+echo "Figures of $(tools/build-label.sh), in $(dosbox --version 2>/dev/null | grep -om1 'DOSBox version [^ ,]*')"
+echo
 echo "QUORVALE.EXE: $(stat -c %s "$DOS_EXE") bytes"
 echo
 echo "| cycles | CPU index | Sequential | Random | CPU tests |"

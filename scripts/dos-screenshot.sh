@@ -16,7 +16,7 @@ CYCLES="fixed 1400"
 NAME="DOSBox at 1400 cycles"
 
 scripts/build-dos.sh >/dev/null || exit 1
-DOS_EXE="$PWD/build-dos/QUORVALE.EXE"
+DOS_EXE=$(scripts/built-path.sh build-dos dos_exe) || exit 1
 DOS_TOOLS="$PWD/build-dos/tools"
 tools/dos/build-tools.sh "$DOS_TOOLS" || exit 1
 mkdir -p build-dos/drives "$(dirname "$OUT")"

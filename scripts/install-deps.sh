@@ -25,6 +25,10 @@ emulator_packages=("${dosbox_packages[@]}" xvfb xauth xdotool python3)
 # font with the PC's line and block characters for its pages; python3 for
 # the kernel check and the static server of run-web.sh.
 web_packages=(emscripten nodejs npm chromium fonts-dejavu-core python3)
+# A headless X server, a terminal emulator with a fixed font, tmux to drive
+# the program inside it, a sped-up clock for a CPU report with bars, slowed
+# disk writes for the running bar, and a window grabber.
+screenshot_packages=(xvfb xterm xfonts-base tmux faketime strace xdotool imagemagick)
 test_packages=(
     "${build_packages[@]}"
     # unit tests and benchmarks
@@ -43,11 +47,9 @@ test_packages=(
     dpkg-dev lintian groff-base man-db
     # the web edition and its tests in the browser
     "${web_packages[@]}"
+    # the picture scripts, which the tests run on a fresh clone
+    "${screenshot_packages[@]}"
 )
-# A headless X server, a terminal emulator with a fixed font, tmux to drive
-# the program inside it, a sped-up clock for a CPU report with bars, slowed
-# disk writes for the running bar, and a window grabber.
-screenshot_packages=(xvfb xterm xfonts-base tmux faketime strace xdotool imagemagick)
 
 [ $# -gt 0 ] || set -- test
 packages=()

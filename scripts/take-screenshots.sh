@@ -2,7 +2,8 @@
 # Takes the pictures of the README: runs the program in xterm (80x25 cells, the
 # 9x18 fixed font, the 16 PC colours) on a headless X server of its own, drives
 # it through tmux inside the xterm, and saves PNG screenshots of the xterm
-# window in docs/screenshots/:
+# window in docs/screenshots/, or in the folder given:
+#   scripts/take-screenshots.sh [FOLDER]
 #   banner.png         the banner with the first introduction page
 #   drive-question.png the drive question
 #   running.png        the percent-complete bar during the disk tests
@@ -13,14 +14,14 @@
 # disk that holds it, not a tmpfs). Not part of the tests; run it again
 # whenever the screens change. Installs what it needs.
 set -euo pipefail
+OUT=$(realpath -m "${1:-$(dirname "$0")/../docs/screenshots}")
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-OUT="$ROOT/docs/screenshots"
 
 scripts/install-deps.sh build screenshots
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target quorvalen >/dev/null
-BIN="$ROOT/build/quorvalen"
+BIN=$(scripts/built-path.sh build quorvalen)
 
 WORK=$(mktemp -d "$ROOT/build/screenshots.XXXXXX")
 DRIVE="$WORK/drive-c"
@@ -131,7 +132,7 @@ shot() {
     kill -0 "$xterm_pid" 2>/dev/null || die "the xterm has gone"
     timeout 30 import -window "$window" -strip "$WORK/$1.png"
     convert "$WORK/$1.png" -strip -define png:compression-level=9 "$OUT/$1.png"
-    echo "docs/screenshots/$1.png: $(identify -format '%wx%h' "$OUT/$1.png"), $(stat -c %s "$OUT/$1.png") bytes"
+    echo "$OUT/$1.png: $(identify -format '%wx%h' "$OUT/$1.png"), $(stat -c %s "$OUT/$1.png") bytes"
 }
 
 # --- A pass with the disk tests -------------------------------------------------------

@@ -11,5 +11,8 @@ scripts/build-web.sh >build-web/build.log 2>&1 || {
     cat build-web/build.log
     exit 1
 }
+site=$(scripts/built-path.sh build-web/cmake site)
 tools/web/install-modules.sh
-node bench/web_bench.mjs build-web/site build-web "${1:-20}"
+echo "Figures of $(tools/build-label.sh)"
+echo
+node bench/web_bench.mjs "$site" build-web "${1:-20}"

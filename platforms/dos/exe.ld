@@ -12,11 +12,13 @@ ENTRY(_start)
 
 HEADER_BYTES = 32;          /* the 28 bytes of the MZ header, to a paragraph */
 /* The deepest stack of a disk pass, measured in the test suite's emulated
-   PC, is 8,288 bytes (the sieve's 8 KB of flags lie on it), 8,544 with the
+   PC, is 8,300 bytes (the sieve's 8 KB of flags lie on it), 8,556 with the
    256 bytes that the PC's timer interrupt writes below SP, as the BIOS's
-   IRQ 0 and resident programs do; the PC checks that the timer's bytes
-   always fit above the bottom. */
-STACK_BYTES = 10240;
+   IRQ 0 and resident programs do. The stack keeps at least 2 KB below
+   that, for a deeper handler of a resident program or a later BIOS, above
+   the registers' memory homes that lie under its bottom; the disk pass of
+   the PC's tests checks it. */
+STACK_BYTES = 11264;
 FREE_ROOM = 4096;           /* room each segment must keep for later growth */
 
 SECTIONS

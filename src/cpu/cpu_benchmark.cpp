@@ -7,11 +7,6 @@ double cpu_index = 0.0;
 
 namespace {
 
-// Milliseconds that each test takes on the reference machine, whose index
-// is 1.0.
-constexpr double FIB_REFERENCE_MS = 31060.0;
-constexpr double FILL_REFERENCE_MS = 30500.0;
-constexpr double SIEVE_REFERENCE_MS = 30120.0;
 constexpr double TEST_COUNT = 3.0;
 
 } // namespace

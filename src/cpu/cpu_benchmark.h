@@ -4,6 +4,12 @@
 
 extern double cpu_index;
 
+// Milliseconds that each test takes on the reference machine, whose index
+// is 1.0.
+inline constexpr double FIB_REFERENCE_MS = 31060.0;
+inline constexpr double FILL_REFERENCE_MS = 30500.0;
+inline constexpr double SIEVE_REFERENCE_MS = 30120.0;
+
 // Times the three CPU tests and leaves their index in cpu_index (0.0 when a
 // termination came).
 void run_cpu_benchmark();

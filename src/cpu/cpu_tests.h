@@ -25,8 +25,9 @@ void run_sieve_test();
 using Kernel = void (*)();
 void run_cpu_test(int16_t iterations, Kernel kernel);
 
-// The kernels are the measured load and stay real, separate functions: every
-// call of fib, every byte store and every flag store and test is carried out.
+// The kernels (cpu_kernels.cpp) are the measured load and stay real,
+// separate functions: every call of fib, every byte store and every flag
+// store and test is carried out.
 int16_t fib(int16_t n);
 void fib_kernel();
 void fill_kernel();

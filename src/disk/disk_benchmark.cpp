@@ -11,14 +11,8 @@ double random_index = 0.0;
 
 namespace {
 
-// Milliseconds that each phase takes on the reference machine, whose
-// indices are 1.0, and the weight of each phase in the sequential index.
-// The large transfers weigh 6 of the 8.
-constexpr double FILE_WRITE_REFERENCE_MS = 21590.0;
-constexpr double SECTOR_WRITE_REFERENCE_MS = 202400.0;
-constexpr double FILE_READ_REFERENCE_MS = 10220.0;
-constexpr double SECTOR_READ_REFERENCE_MS = 74980.0;
-constexpr double RANDOM_READ_REFERENCE_MS = 306490.0;
+// The weight of each phase in the sequential index. The large transfers
+// weigh 6 of the 8.
 constexpr double FILE_WRITE_WEIGHT = 2.0;
 constexpr double SECTOR_WRITE_WEIGHT = 1.0;
 constexpr double FILE_READ_WEIGHT = 4.0;

@@ -9,6 +9,14 @@ extern char test_file_path[15];
 extern double sequential_index;
 extern double random_index;
 
+// Milliseconds that each phase takes on the reference machine, whose
+// indices are 1.0.
+inline constexpr double FILE_WRITE_REFERENCE_MS = 21590.0;
+inline constexpr double SECTOR_WRITE_REFERENCE_MS = 202400.0;
+inline constexpr double FILE_READ_REFERENCE_MS = 10220.0;
+inline constexpr double SECTOR_READ_REFERENCE_MS = 74980.0;
+inline constexpr double RANDOM_READ_REFERENCE_MS = 306490.0;
+
 // Creates the test file on the drive that test_file_path names, times the
 // five disk phases, deletes the file and leaves the two indices (0.0 when a
 // termination came).

@@ -145,6 +145,13 @@ TEST_F(Eightyeightyeight, CountsARoutinesClocksOnEachModel) {
     // word, + m 3 + 2 waits for the next instruction's words.
     EXPECT_EQ(clocks("routine", PcModel::at_model_99), 2u * (2 + 3 + 18 + 9 * 11 + 4 + 12 + 5));
     EXPECT_EQ(clocks("routine", PcModel::at_model_339), clocks("routine", PcModel::at_model_99));
+    // 80386 without wait states: mov 2 (fetched with the call's refetch),
+    // add 2 x 10, loop (11 + m = 2) x 9 and 11, ret 10 + m = 2.
+    EXPECT_EQ(clocks("routine", PcModel::compaq_386), 2u * (2 + 20 + 9 * 13 + 11 + 12));
+    // With one wait state: the first add 3 (its doubleword's fetch), loop
+    // (11 + m 2 + a wait for its doubleword) x 9 and 11, ret 10 + 1 for the
+    // stack's word, + m 2 + a wait.
+    EXPECT_EQ(clocks("routine", PcModel::ps2_model_80), 2u * (2 + 3 + 18 + 9 * 14 + 11 + 14));
     EXPECT_NEAR(clocks_to_ms(4'772'727, PcModel::pc_xt), 1000.0, 1e-9);
 }
 

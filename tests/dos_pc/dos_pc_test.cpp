@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "control/program.h"
 #include "golden_screens.h"
 #include "machine.h"
 #include "x86/elf_code.h"
@@ -284,6 +285,11 @@ void expect_disk_running_screen(const VideoModel& v) {
 
 constexpr uint8_t STACK_PAINT = 0xA7;
 constexpr uint32_t DISK_BUFFER_BYTES = 32256;
+// The room that a disk pass must leave between its deepest SP, with the
+// timer's bytes below it, and the stack's bottom, below which the registers'
+// memory homes lie: room for a resident program's deeper handler, a later
+// BIOS or a change of the program.
+constexpr int STACK_ROOM = 2048;
 
 struct StackWatch {
     uint32_t low = 0, high = 0; // linear, the painted range
@@ -809,6 +815,64 @@ TEST_F(TinyProgram, AStackWithLessRoomThanTheTimerTakesStopsTheRun) {
         << failure();
 }
 
+// The whole screen written with X in attribute 07h, then the window of
+// rows 0 to 2 and columns 0 to DL blanked in 17h; the program ends.
+std::vector<uint8_t> blank_three_rows(uint8_t right) {
+    return {
+        0xB4, 0x02,  0xB7, 0x00, 0xBA, 0x00, 0x00, 0xCD, 0x10, // the cursor to 0,0
+        0xB8, 0x58,  0x09, 0xBB, 0x07, 0x00, 0xB9, 0xD0, 0x07, // X, attribute 07h,
+        0xCD, 0x10,                                            // 2000 times
+        0xB8, 0x00,  0x06, 0xB7, 0x17, 0xB9, 0x00, 0x00,       // blank from 0,0
+        0xBA, right, 0x02, 0xCD, 0x10,                         // to 2,DL
+        0xB8, 0x00,  0x4C, 0xCD, 0x21,
+    };
+}
+
+struct ScrollCase {
+    const char* name;
+    ScrollWindow bios;
+    uint8_t right;
+    // Cells blanked in reading order: the first and the count.
+    std::vector<std::pair<int, int>> blanked;
+};
+
+const ScrollCase SCROLLS[] = {
+    {"clipped_past_the_last_column", ScrollWindow::clipped, 80, {{0, 240}}},
+    {"clipped_the_last_column", ScrollWindow::clipped, 79, {{0, 240}}},
+    {"as_given_the_last_column", ScrollWindow::as_given, 79, {{0, 240}}},
+    // 81 cells a row, each row 416 bytes (208 cells) after the one before.
+    {"as_given_past_the_last_column", ScrollWindow::as_given, 80, {{0, 81}, {208, 81}, {416, 81}}},
+};
+
+class ScrollingBios : public ::testing::TestWithParam<ScrollCase> {
+  protected:
+    void TearDown() override { machine_free(m); }
+    Machine m;
+};
+
+TEST_P(ScrollingBios, BlanksTheCellsOfItsWindow) {
+    const ScrollCase& c = GetParam();
+    MachineConfig config;
+    config.scroll_window = c.bios;
+    machine_init(m, config);
+    ASSERT_TRUE(machine_load(m, blank_three_rows(c.right)));
+    machine_run(m);
+    ASSERT_TRUE(m.failures.empty()) << m.failures.front();
+    const VideoModel v = screen_of(m);
+    for (int cell = 0; cell < SCREEN_ROWS * SCREEN_COLS; ++cell) {
+        bool blank = false;
+        for (const auto& [first, count] : c.blanked) blank |= cell >= first && cell < first + count;
+        const Cell& got = v.cells[cell / SCREEN_COLS][cell % SCREEN_COLS];
+        ASSERT_EQ(got.ch, blank ? ' ' : 'X') << "cell " << cell;
+        ASSERT_EQ(got.attr, blank ? 0x17 : 0x07) << "cell " << cell;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScrollingBios, ::testing::ValuesIn(SCROLLS),
+                         [](const ::testing::TestParamInfo<ScrollCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(TinyProgram, MemoryThatDosNeverWroteHoldsTheSeedsPattern) {
     // mov al, [0x2000]; mov ah, 0x4C; int 0x21: the byte beyond the .COM.
     const std::vector<uint8_t> exit_with_byte = {0xA0, 0x00, 0x20, 0xB4, 0x4C, 0xCD, 0x21};
@@ -1062,6 +1126,8 @@ TEST_F(DosPc, ADiskPassReportsAllThreeFiguresAndLeavesNoTestFile) {
                                   << hex(stack.bottom_offset, 4) << " (or below)";
     if (stack.has_bottom_symbol) {
         EXPECT_GT(m.min_sp_at_calls, stack.bottom_offset);
+        EXPECT_GE(m.lowest_sp - m.config.timer_depth - stack.bottom_offset, STACK_ROOM)
+            << "the stack's room below the deepest SP and the timer's bytes";
     }
 }
 
@@ -1080,6 +1146,50 @@ TEST_F(DosPc, ACpuOnlyPassReportsTheCpuIndexOnDos2) {
     EXPECT_FALSE(m.test_file_seen);
     expect_exit_screen(m, COLOUR_ATTRS);
 }
+
+// Every clear of the screen blanks the whole width whatever the BIOS does
+// with a column past the last: a BIOS that takes it as given shows the
+// golden screens as the one that clips it does, on every introduction page,
+// the drive question, the confirmation, the report and the way out.
+class EveryBios : public DosPc, public ::testing::WithParamInterface<ScrollWindow> {};
+
+TEST_P(EveryBios, BlanksTheWholeWidthAtEveryClear) {
+    MachineConfig c;
+    c.scroll_window = GetParam();
+    start(c);
+    m.script = {when_waiting(PAGE_PROMPT, "x", "page 1")};
+    for (int page = 2; page <= 5; ++page)
+        m.script.push_back(when_waiting(PAGE_PROMPT, "x", "page " + std::to_string(page)));
+    m.script.push_back(when_waiting(NAME_PROMPT, std::string(NAME) + "\r"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT, "\r", "drive question"));
+    m.script.push_back(when_waiting(CONFIRMATION, "y", "confirmation"));
+    m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "q", "report"));
+    run();
+    expect_clean_end(0);
+    EXPECT_TRUE(
+        matches_golden(snapshot("page 1"), first_page(banner_lines, version_text, COLOUR_ATTRS)));
+    for (int page = 2; page <= 5; ++page) {
+        const VideoModel v = snapshot("page " + std::to_string(page));
+        for (int row = 0; row < SCREEN_ROWS; ++row)
+            for (int col = 0; col < SCREEN_COLS; ++col)
+                ASSERT_EQ(v.cells[row][col].attr, row < 6    ? COLOUR_ATTRS.banner_top
+                                                  : row < 11 ? COLOUR_ATTRS.banner_lower
+                                                             : COLOUR_ATTRS.text)
+                    << "page " << page << ", row " << row << ", column " << col;
+    }
+    EXPECT_TRUE(matches_golden(snapshot("drive question"), drive_question()));
+    EXPECT_TRUE(matches_golden(snapshot("confirmation"), cpu_only_confirmation()));
+    expect_report(snapshot("report"), false, COLOUR_ATTRS);
+    expect_exit_screen(m, COLOUR_ATTRS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scrolling, EveryBios,
+                         ::testing::Values(ScrollWindow::clipped, ScrollWindow::as_given),
+                         [](const ::testing::TestParamInfo<ScrollWindow>& info) {
+                             return std::string(info.param == ScrollWindow::clipped
+                                                    ? "clipping_the_window"
+                                                    : "taking_the_columns_as_given");
+                         });
 
 TEST_F(DosPc, AMonochromeDisplayGetsTheMonochromeAttributes) {
     MachineConfig c;

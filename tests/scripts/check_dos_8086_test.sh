@@ -7,8 +7,8 @@
 # bytes and symbol.
 set -euo pipefail
 
-scanner="${BUILD_DIR:?BUILD_DIR must name the build folder}/tools/scan_8086"
-[ -x "$scanner" ] || { echo "FAIL: no scanner at $scanner"; exit 1; }
+scanner=$("$SOURCE_DIR/scripts/built-path.sh" "${BUILD_DIR:?BUILD_DIR must name the build folder}" scan_8086) ||
+    { echo "FAIL: no scanner in $BUILD_DIR"; exit 1; }
 command -v as >/dev/null || { echo "FAIL: as is missing (scripts/install-deps.sh)"; exit 1; }
 fixtures="$SOURCE_DIR/tests/x86/fixtures"
 work=$(mktemp -d)

@@ -34,10 +34,15 @@ export LC_ALL=C.UTF-8 # the screens are read as UTF-8 text, counted in character
 # Drive C lies under the build folder, on a real disk.
 [ -d "$BUILD_DIR" ] && export TMPDIR="$BUILD_DIR"
 
-DOS_EXE=${QUORVALEN_DOS_EXE:-$SOURCE_DIR/build-dos/QUORVALE.EXE}
+# run-tests.sh builds it before the tests; this only brings it up to date.
+if [ -z "${QUORVALEN_DOS_EXE:-}" ] && ! "$SOURCE_DIR/scripts/build-dos.sh" >/dev/null; then
+    echo "FAIL: the DOS executable did not build"
+    exit 1
+fi
+DOS_EXE=${QUORVALEN_DOS_EXE:-$("$SOURCE_DIR/scripts/built-path.sh" "$SOURCE_DIR/build-dos" dos_exe)}
 FLOPPY_IMAGE="$(dirname "$DOS_EXE")/quorvalen-360k.img"
 DOS_TOOLS="$BUILD_DIR/dos-tools"
-GOLDEN_PRINT="$BUILD_DIR/tests/golden_print"
+GOLDEN_PRINT=$("$SOURCE_DIR/scripts/built-path.sh" "$BUILD_DIR" golden_print)
 . "$SOURCE_DIR/tools/dos/dosbox_lib.sh"
 . "$SOURCE_DIR/tools/dos/program_lib.sh"
 
@@ -49,7 +54,7 @@ REFERENCES=("IBM PC AT Model 99  (6/1)|1.0" "IBM PC AT Model 339  (8/1)|1.4"
     "IBM PS/2 60-041 (10/0)|1.7" "IBM PS/2 80-071 (16/1)|3.2" "Compaq 386 (16/0)|3.5")
 # Speeds (cycles a millisecond): fast for the cases that only walk the
 # screens (a CPU index near 40); one that puts the index inside the chart's
-# range (about 2.6; the reference PC AT's 1.0 comes at about 500); and one
+# range (about 2; the reference PC AT's 1.0 comes at about 700); and one
 # in between for the break, at which the disk tests last about 9 s, long
 # enough to be interrupted.
 FAST="fixed 20000"
@@ -73,12 +78,7 @@ check() {
 prepare() {
     dos_install_missing || { echo "FAIL: the emulator or the DOS build tools cannot be installed"; exit 1; }
     "$SOURCE_DIR/tools/dos/build-tools.sh" "$DOS_TOOLS" || exit 1
-    [ -x "$GOLDEN_PRINT" ] || { echo "FAIL: no $GOLDEN_PRINT"; exit 1; }
-    # run-tests.sh builds it before the tests; this only brings it up to date.
-    if [ -z "${QUORVALEN_DOS_EXE:-}" ] && ! "$SOURCE_DIR/scripts/build-dos.sh" >/dev/null; then
-        echo "FAIL: the DOS executable did not build"
-        exit 1
-    fi
+    [ -x "$GOLDEN_PRINT" ] || { echo "FAIL: no golden_print in $BUILD_DIR"; exit 1; }
 }
 
 # start NAME MACHINE CYCLES MOUNT_OPTIONS: program_start, failing the case

@@ -4,10 +4,12 @@
 # C++ source of the DOS executable, compiled for the MSP430, translates (the
 # translator stops at any form it does not know) and its 8086 assembly
 # assembles with GNU as under `.arch i8086`, which refuses every instruction
-# the 8086 lacks; translated again all in one process, in two orders, each
-# file gives what its own process gave; and the corpus (tests/toolchain), as
-# the two compilers write it, holds every form that the translator accepts,
-# so that each has code of its own to run.
+# the 8086 lacks; so do the CPU kernels and the corpus of code with its
+# variables in memory, compiled and translated as the build compiles the
+# kernels; translated again all in one process, in two orders, each file
+# gives what its own process gave; and the corpus (tests/toolchain), as the
+# two compilers write it, holds every form that the translator accepts, so
+# that each has code of its own to run.
 set -u
 cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
 
@@ -18,7 +20,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 translator=platforms/dos/toolchain/msp430_to_8086.py
-flags=(--target=msp430 -std=c++20 -Oz -S -ffreestanding -nostdinc -fno-exceptions
+flags=(--target=msp430 -std=c++20 -Oz -ffreestanding -nostdinc -fno-exceptions
     -fno-rtti -fno-threadsafe-statics -fno-c++-static-destructors -fno-asynchronous-unwind-tables
     -fno-unwind-tables -ffunction-sections -fdata-sections -Wall -Wextra -Werror
     -Wno-unknown-attributes -isystem platforms/dos/include -Isrc -Iplatforms/dos -Iplatforms/dos/toolchain)
@@ -30,11 +32,13 @@ fail() {
 }
 
 # One MSP430 assembly file (and its IR, if any) through the translator and
-# the assembler into the folder out; the forms it used go to its .forms file.
+# the assembler into the folder out, with the translator's further options;
+# the forms it used go to its .forms file.
 translate() {
     local msp430=$1 out=$2 name=$3 ir=()
+    shift 3
     [ -f "$out/$name.ll" ] && ir=(--ir "$out/$name.ll")
-    if ! python3 "$translator" "$msp430" "${ir[@]}" -o "$out/$name.8086.s" \
+    if ! python3 "$translator" "$msp430" "${ir[@]}" "$@" -o "$out/$name.8086.s" \
         --forms-used "$out/$name.forms"; then
         fail "$name does not translate ($(basename "$out"))"
     elif ! as --32 --fatal-warnings -o "$out/$name.o" "$out/$name.8086.s"; then
@@ -44,16 +48,19 @@ translate() {
 
 # The inputs of one folder again, in one process, in both orders: each
 # output must be the one of its own process, as nothing of one file's
-# translation may reach the next.
+# translation may reach the next. The code with its variables in memory is
+# translated as written, as the build translates it.
 translate_in_one_process() {
-    local out=$1 inputs=("$1"/*.cpp.s tests/toolchain/forms.msp430.s) order input name
+    local out=$1 order input name
+    local inputs=("$out"/*.cpp.s tests/toolchain/forms.msp430.s) as_written=("$out"/*.in_memory.s)
     for order in forward reverse; do
         mkdir -p "$out/$order"
-        if ! python3 tests/toolchain/translate_in_one_process.py "$order" "$out/$order" "${inputs[@]}"; then
+        if ! python3 tests/toolchain/translate_in_one_process.py "$order" "$out/$order" \
+            "${inputs[@]}" --as-written "${as_written[@]}"; then
             fail "the translation in one process ($order, $(basename "$out")) stops"
             continue
         fi
-        for input in "${inputs[@]}"; do
+        for input in "${inputs[@]}" "${as_written[@]}"; do
             name=$(basename "${input%.s}")
             cmp -s "$out/${name%.msp430}.8086.s" "$out/$order/$name.8086.s" ||
                 fail "$name translates otherwise in one process ($order, $(basename "$out"))"
@@ -62,6 +69,9 @@ translate_in_one_process() {
 }
 
 sources=$(find src platforms/dos/platform platforms/dos/runtime -name '*.cpp' | sort)
+# The sources that the DOS build compiles with every variable in memory
+# (platforms/dos/CMakeLists.txt), and the corpus of such code.
+in_memory=(src/cpu/cpu_kernels.cpp tests/toolchain/corpus_in_memory.cpp)
 corpus_forms=
 for clang in "${compilers[@]}"; do
     out=$work/$clang
@@ -69,8 +79,8 @@ for clang in "${compilers[@]}"; do
     count=0
     for file in $sources tests/toolchain/corpus.cpp; do
         name=$(echo "$file" | tr / _)
-        if "$clang" "${flags[@]}" -o "$out/$name.s" "$file" &&
-            "$clang" "${flags[@]}" -emit-llvm -o "$out/$name.ll" "$file"; then
+        if "$clang" -S "${flags[@]}" -o "$out/$name.s" "$file" &&
+            "$clang" -S "${flags[@]}" -emit-llvm -o "$out/$name.ll" "$file"; then
             translate "$out/$name.s" "$out" "$name"
             count=$((count + 1))
         else
@@ -78,14 +88,28 @@ for clang in "${compilers[@]}"; do
         fi
     done
     translate tests/toolchain/forms.msp430.s "$out" forms
+    # Compiled as the DOS build compiles the CPU kernels (the launcher
+    # leaves the MSP430 assembly and the IR beside the object).
+    for file in "${in_memory[@]}"; do
+        name=$(echo "$file" | tr / _).in_memory
+        if platforms/dos/toolchain/compile8086.py "$clang" "${flags[@]}" --variables-in-memory \
+            -o "$out/$name.o" -c "$file"; then
+            cp "$out/$name.o.msp430.s" "$out/$name.s"
+            cp "$out/$name.o.ll" "$out/$name.ll"
+            translate "$out/$name.s" "$out" "$name" --as-written
+        else
+            fail "$file does not compile with its variables in memory with $clang"
+        fi
+    done
     translate_in_one_process "$out"
     program_forms=$(cat "$out"/src_*.forms "$out"/platforms_dos_*.forms | sort -u)
-    echo "$("$clang" --version | head -n 1): translated and assembled $count C++ sources and the hand-written forms, in one process too; the program uses $(echo "$program_forms" | wc -l) forms"
+    echo "$("$clang" --version | head -n 1): translated and assembled $count C++ sources, the hand-written forms and ${#in_memory[@]} sources with their variables in memory, in one process too; the program uses $(echo "$program_forms" | wc -l) forms"
     # The corpus: the toolchain test's C++, the runtime's soft float,
-    # formatter and byte strings, and the hand-written forms.
+    # formatter and byte strings, the hand-written forms and the corpus in
+    # memory.
     corpus_forms+=$(cat "$out/tests_toolchain_corpus.cpp.forms" "$out/platforms_dos_runtime_soft_float.cpp.forms" \
         "$out/platforms_dos_runtime_format.cpp.forms" "$out/platforms_dos_runtime_byte_strings.cpp.forms" \
-        "$out/forms.forms" 2>/dev/null)$'\n'
+        "$out/forms.forms" "$out/tests_toolchain_corpus_in_memory.cpp.in_memory.forms" 2>/dev/null)$'\n'
 done
 
 corpus_forms=$(echo "$corpus_forms" | sed '/^$/d' | sort -u)

@@ -15,7 +15,8 @@
 set -u
 : "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
 : "${BUILD_DIR:?BUILD_DIR must name the build folder}"
-SITE_DIR=${QUORVALEN_WEB_SITE:-$SOURCE_DIR/build-web/site}
+SITE_DIR=${QUORVALEN_WEB_SITE:-$("$SOURCE_DIR/scripts/built-path.sh" "$SOURCE_DIR/build-web/cmake" site)}
+GOLDEN_PRINT=$("$SOURCE_DIR/scripts/built-path.sh" "$BUILD_DIR" golden_print) || exit 1
 
 "$SOURCE_DIR/tools/web/install-modules.sh" || {
     echo "FAIL: cannot install the node modules of tests/web"
@@ -23,5 +24,4 @@ SITE_DIR=${QUORVALEN_WEB_SITE:-$SOURCE_DIR/build-web/site}
 }
 # The browser's profile, and with it the page's storage (drive C), lies
 # under the build folder, on a real disk.
-exec node "$SOURCE_DIR/tests/web/browser_test.mjs" "$SITE_DIR" "$BUILD_DIR/tests/golden_print" \
-    "$BUILD_DIR"
+exec node "$SOURCE_DIR/tests/web/browser_test.mjs" "$SITE_DIR" "$GOLDEN_PRINT" "$BUILD_DIR"

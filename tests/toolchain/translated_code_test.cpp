@@ -69,6 +69,11 @@ uint16_t corpus_clear_bits(uint16_t, uint16_t);
 uint16_t corpus_format_long(uint32_t, uint16_t);
 uint16_t corpus_format_double(uint64_t, uint16_t);
 extern char corpus_text[80];
+int16_t memory_fib(int16_t);
+uint16_t memory_fill(uint16_t, uint16_t);
+uint16_t memory_sieve(uint16_t);
+uint16_t memory_steps(uint16_t, uint16_t);
+uint16_t memory_kernels(uint16_t);
 }
 
 namespace {
@@ -274,6 +279,18 @@ const std::vector<Case>& cases() {
          {4, 1},
          1,
          [](const Args& a) { return corpus_format_double(a[0], u16(a[1])); }},
+        {"memory_fib",
+         {1},
+         1,
+         [](const Args& a) { return u16(static_cast<uint64_t>(memory_fib(s16(a[0])))); },
+         18},
+        {"memory_fill", {1, 1}, 1, [](const Args& a) { return memory_fill(u16(a[0]), u16(a[1])); }},
+        {"memory_sieve", {1}, 1, [](const Args& a) { return memory_sieve(u16(a[0])); }},
+        {"memory_steps",
+         {1, 1},
+         1,
+         [](const Args& a) { return memory_steps(u16(a[0]), u16(a[1])); }},
+        {"memory_kernels", {1}, 1, [](const Args& a) { return memory_kernels(u16(a[0])); }},
         {"form_bit_frame",
          {1, 1},
          1,

@@ -22,11 +22,12 @@ from translator.forms import TranslationError  # noqa: E402
 from translator.pipeline import translate_file  # noqa: E402
 
 
-def translate(body, name="f", result_words=1):
+def translate(body, name="f", result_words=1, as_written=False):
     text = (f"\t.section .text.{name},\"ax\",@progbits\n\t.globl {name}\n"
             f"\t.type {name},@function\n{name}:\n{body}\n")
     # The function takes one word, as the compiler's IR would say.
-    out, _ = translate_file(text, "case.s", Facts({name: result_words}, {name: 1}))
+    out, _ = translate_file(text, "case.s", Facts({name: result_words}, {name: 1}),
+                            as_written=as_written)
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
 
 
@@ -245,6 +246,32 @@ class Dump(unittest.TestCase):
         done = self.dump("\tret", "fold")
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("invalid choice: 'fold'", done.stderr)
+
+
+class AsWritten(unittest.TestCase):
+    """Code whose shape is the measure (the CPU kernels) keeps it: each case
+    is a rewrite that the translator makes otherwise, and what shows it."""
+    LOOP = Rewrites.LOOP.replace("#100, r12", "#1000, r12")
+    CASES = [
+        ("the loop's test stays at its head", LOOP, lambda lines: "jmp .L1" in lines),
+        ("no label of a rotated loop", LOOP,
+         lambda lines: not any(line.startswith(".Lrotated") for line in lines)),
+        ("constants stay in the instructions", LOOP,
+         lambda lines: "cmpw $1000, %bx" in lines and "movb $32, (%si)" in lines),
+        ("registers keep their homes", LOOP, lambda lines: not any(
+            line.startswith("xchgw") for line in lines)),
+        ("no base-plus-index address", ("\tmov r1, r14\n\tadd r13, r14\n\tmov.b #7, 2(r14)\n"
+                                        "\tclr r14\n\tret"),
+         lambda lines: "addw %si, %cx" in lines),
+        ("a recursion saves its registers first", EarlyReturn.FIB,
+         lambda lines: lines[1] == "pushw %di" and not any(".Learly" in line for line in lines)),
+    ]
+
+    def test_no_rewrite_for_speed(self):
+        for what, body, holds in self.CASES:
+            with self.subTest(what):
+                self.assertTrue(holds(translate(body, result_words=0, as_written=True)), what)
+                self.assertFalse(holds(translate(body, result_words=0)), what)
 
 
 class Results(unittest.TestCase):

@@ -1,6 +1,7 @@
 // The clock model on documented cases: the 8088's figures (the 8086's plus
 // 4 clocks for each word moved, or the bus's 4 clocks per byte when that is
-// longer), the 8086's EA table, and the 80286's figures with wait states.
+// longer), the 8086's EA table, and the 80286's and 80386's figures with
+// wait states.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,11 +19,14 @@ struct ClockCase {
     uint32_t clocks;
 };
 
-constexpr Execution TAKEN{true, 0, false, false};
-constexpr Execution ODD{false, 0, false, true};
+constexpr Execution TAKEN{true, 0, false, 0};
+constexpr Execution ODD{false, 0, false, 1};
 
 Execution times(uint16_t n) {
-    return Execution{false, n, false, false};
+    return Execution{false, n, false, 0};
+}
+Execution at_address_mod_4(uint8_t remainder) {
+    return Execution{false, 0, false, remainder};
 }
 
 const ClockCase CASES[] = {
@@ -73,6 +77,45 @@ const ClockCase CASES[] = {
     {"mov ax,[bx]: 5", {0x8B, 0x07}, PcModel::ps2_model_60, {}, 5},
     {"mul bx: 21", {0xF7, 0xE3}, PcModel::ps2_model_60, {}, 21},
     {"shl ax,cl by 4: 5 + 1 per bit", {0xD3, 0xE0}, PcModel::ps2_model_60, times(4), 9},
+    // 80386 with one wait state: 3-clock bus cycles, a doubleword of code
+    // in each.
+    {"add ax,bx: 2, one fetch", {0x01, 0xD8}, PcModel::ps2_model_80, {}, 3},
+    {"mov ax,[bx]: 4 + a wait state, one read and one fetch",
+     {0x8B, 0x07},
+     PcModel::ps2_model_80,
+     {},
+     6},
+    {"add [bp-2],ax: 7 + two wait states, a read, a write and one fetch",
+     {0x01, 0x46, 0xFE},
+     PcModel::ps2_model_80,
+     {},
+     9},
+    {"mov ax,[bp-2] at 3 mod 4: only its second doubleword begins in it",
+     {0x8B, 0x46, 0xFE},
+     PcModel::ps2_model_80,
+     at_address_mod_4(3),
+     6},
+    {"add [bp-2],1234h: two doublewords of code, a read and a write",
+     {0x81, 0x46, 0xFE, 0x34, 0x12},
+     PcModel::ps2_model_80,
+     {},
+     12},
+    {"mov ax,[bp-2] that no doubleword begins in: no fetch of its own",
+     {0x8B, 0x46, 0xFE},
+     PcModel::ps2_model_80,
+     at_address_mod_4(1),
+     5},
+    {"push ax: 2 + a wait state", {0x50}, PcModel::ps2_model_80, {}, 6},
+    {"pop ax: 4 + a wait state", {0x58}, PcModel::ps2_model_80, {}, 6},
+    // 80386 with no wait state.
+    {"mov ax,[bx]: 4", {0x8B, 0x07}, PcModel::compaq_386, {}, 4},
+    {"call near: 7 (+m apart)", {0xE8, 0x00, 0x00}, PcModel::compaq_386, {}, 7},
+    {"ret: 10 (+m apart)", {0xC3}, PcModel::compaq_386, {}, 10},
+    {"jne not taken: 3", {0x75, 0xFE}, PcModel::compaq_386, {}, 3},
+    {"mul bx: 9-22", {0xF7, 0xE3}, PcModel::compaq_386, {}, 15},
+    {"shl ax,cl by 4: 3 whatever the count", {0xD3, 0xE0}, PcModel::compaq_386, times(4), 3},
+    {"rep stosb 100 times: 5 + 5 each", {0xF3, 0xAA}, PcModel::compaq_386, times(100), 505},
+    {"int 21h: 37", {0xCD, 0x21}, PcModel::compaq_386, {}, 37},
     {"pusha is no 8086 code", {0x60}, PcModel::pc_xt, {}, 0},
 };
 
@@ -115,10 +158,38 @@ TEST(Clocks, EffectiveAddressesByTheEightySixTable) {
     }
 }
 
-TEST(Clocks, TheEightyTwoEightySixRefetchesAfterATransferButTheEightyEightDoesNot) {
-    EXPECT_EQ(transfer_clocks(PcModel::pc_xt, 3), 0u);
-    EXPECT_EQ(transfer_clocks(PcModel::ps2_model_60, 3), 3u);
-    EXPECT_EQ(transfer_clocks(PcModel::at_model_99, 3), 5u) << "m = 3 and a wait state per word";
+TEST(Clocks, TheEightyTwoEightySixAndThreeEightySixRefetchAfterATransferButTheEightyEightDoesNot) {
+    struct RefetchCase {
+        const char* name;
+        std::vector<uint8_t> next;
+        PcModel model;
+        uint32_t clocks;
+    };
+    const RefetchCase cases[] = {
+        {"no refetch", {0x8B, 0x46, 0xFE}, PcModel::pc_xt, 0},
+        {"m = 3 bytes", {0x8B, 0x46, 0xFE}, PcModel::ps2_model_60, 3},
+        {"m = 3 bytes and a wait state per word", {0x8B, 0x46, 0xFE}, PcModel::at_model_99, 5},
+        // 80386: opcode, ModR/M and the displacement as one; the immediate as one.
+        {"m = 3 components", {0x8B, 0x46, 0xFE}, PcModel::compaq_386, 3},
+        {"m = 4 components", {0x81, 0x46, 0xFE, 0x34, 0x12}, PcModel::compaq_386, 4},
+        {"m = 2 components (a 16-bit displacement is one)",
+         {0xA1, 0x34, 0x12},
+         PcModel::compaq_386,
+         2},
+        {"m = 2 components and a wait state per doubleword",
+         {0x26, 0x8B, 0x07},
+         PcModel::ps2_model_80,
+         4},
+        {"m = 4 components and two wait states",
+         {0x81, 0x46, 0xFE, 0x34, 0x12},
+         PcModel::ps2_model_80,
+         6},
+    };
+    for (const RefetchCase& c : cases)
+        EXPECT_EQ(transfer_clocks(c.model, decode_instruction(c.next.data(), static_cast<uint32_t>(
+                                                                                 c.next.size()))),
+                  c.clocks)
+            << c.name << " on " << model_info(c.model).name;
     const uint8_t jne[] = {0x75, 0xFE}, call[] = {0xE8, 0, 0}, add[] = {0x01, 0xD8};
     EXPECT_TRUE(transfers_control(decode_instruction(jne, 2), TAKEN));
     EXPECT_FALSE(transfers_control(decode_instruction(jne, 2), {}));

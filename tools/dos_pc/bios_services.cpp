@@ -48,6 +48,48 @@ void scroll(Machine& m, bool up, uint8_t lines, uint8_t attr, int top, int left,
         for (int c = left; c <= right; ++c) put_cell(m, up ? bottom - i : top + i, c, BLANK, attr);
 }
 
+// The adapter's memory, which its address lines wrap around: 16 KB on the
+// colour adapter, 4 KB on the monochrome one.
+uint32_t page_bytes(const Machine& m) {
+    return m.video_mode == MONOCHROME_TEXT_MODE ? 0x1000 : 0x4000;
+}
+
+void poke_page16(Machine& m, uint32_t offset, uint16_t cell) {
+    poke16(m, text_page(m) + offset % page_bytes(m), cell);
+}
+
+uint16_t peek_page16(const Machine& m, uint32_t offset) {
+    return peek16(m, text_page(m) + offset % page_bytes(m));
+}
+
+// The window as given, the way a BIOS that takes its columns literally
+// scrolls it: its width and height in a byte, the rows copied and blanked a
+// cell at a time from a corner (the top left going up, the bottom right
+// going down), and from one row's end to the next row's start the row's
+// length in bytes less twice the width, worked out in a byte.
+void scroll_as_given(Machine& m, bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
+                     uint8_t bottom, uint8_t right) {
+    const uint8_t width = static_cast<uint8_t>(right - left + 1);
+    const uint8_t height = static_cast<uint8_t>(bottom - top + 1);
+    const uint32_t row_bytes = 2 * SCREEN_COLS;
+    const uint8_t gap = static_cast<uint8_t>(row_bytes - width - width);
+    const int step = up ? 2 : -2;
+    const int next_row = up ? gap : -int{gap};
+    uint32_t to = up ? (top * SCREEN_COLS + left) * 2u : (bottom * SCREEN_COLS + right) * 2u;
+    const uint8_t moved = lines == 0 || lines >= height ? 0 : static_cast<uint8_t>(height - lines);
+    const int from_distance = up ? int{lines} * int{row_bytes} : -int{lines} * int{row_bytes};
+    for (int row = 0; row < moved; ++row) {
+        for (int c = 0; c < width; ++c, to += step)
+            poke_page16(m, to, peek_page16(m, to + from_distance));
+        to += next_row;
+    }
+    const int blanked = moved == 0 ? height : lines;
+    for (int row = 0; row < blanked; ++row) {
+        for (int c = 0; c < width; ++c, to += step) poke_page16(m, to, uint16_t{attr} << 8 | BLANK);
+        to += next_row;
+    }
+}
+
 void line_feed(Machine& m) {
     if (m.cursor_row == SCREEN_ROWS - 1) {
         // The new bottom row takes the attribute of the cell under the cursor.
@@ -157,7 +199,11 @@ void bios_video(Machine& m, Registers& r) {
         if (al != 0) return unsupported(m, "int 10h (page other than 0)", r);
         return;
     case 0x06:
-    case 0x07: scroll(m, ah == 0x06, al, bh, ch, cl, dh, dl); return;
+    case 0x07:
+        if (m.config.scroll_window == ScrollWindow::as_given)
+            return scroll_as_given(m, ah == 0x06, al, bh, ch, cl, dh, dl);
+        scroll(m, ah == 0x06, al, bh, ch, cl, dh, dl);
+        return;
     case 0x08: {
         const uint32_t at =
             cell_address(m, clip(m.cursor_row, SCREEN_ROWS), clip(m.cursor_col, SCREEN_COLS));

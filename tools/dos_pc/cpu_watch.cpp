@@ -64,9 +64,9 @@ void work_out_clocks(WatchedInstruction& w, uint32_t address) {
     for (int taken = 0; taken < 2; ++taken)
         for (int fetched = 0; fetched < 2; ++fetched)
             for (int k = 0; k < PC_MODELS; ++k)
-                w.clocks[taken][fetched][k] =
-                    instruction_clocks(w.ins, static_cast<PcModel>(k),
-                                       Execution{taken != 0, 0, fetched != 0, (address & 1) != 0});
+                w.clocks[taken][fetched][k] = instruction_clocks(
+                    w.ins, static_cast<PcModel>(k),
+                    Execution{taken != 0, 0, fetched != 0, static_cast<uint8_t>(address & 3)});
 }
 
 // The instruction at address, decoded from memory now; with the routine
@@ -150,14 +150,14 @@ void add(CpuWatch& w, const uint32_t (&clocks)[PC_MODELS]) {
 // The instruction before transferred control, or might have: its clocks by
 // the outcome, and the 80286's refetch of this one. Whether this
 // instruction's bytes came with that refetch.
-bool settle(CpuWatch& w, uint32_t address, uint8_t length) {
+bool settle(CpuWatch& w, uint32_t address, const Instruction& next) {
     const WatchedInstruction& p = w.instructions[static_cast<size_t>(w.pending)];
     const bool taken = !(p.kind & BRANCH) || address != w.pending_next;
     add(w, p.clocks[taken][w.pending_fetched]);
     w.pending = -1;
     if (!taken) return false;
     for (int k = 0; k < PC_MODELS; ++k)
-        w.clocks[k] += transfer_clocks(static_cast<PcModel>(k), length);
+        w.clocks[k] += transfer_clocks(static_cast<PcModel>(k), next);
     return true;
 }
 
@@ -165,7 +165,7 @@ void count(Machine& m, uc_engine* uc, const WatchedInstruction& wi, uint32_t add
            uint32_t previous, bool fetched) {
     CpuWatch& w = m.cpu;
     const Instruction& ins = wi.ins;
-    const bool odd = (address & 1) != 0;
+    const uint8_t alignment = static_cast<uint8_t>(address & 3);
     if (ins.op == Op::shift_cl) {
         const uint8_t cl = static_cast<uint8_t>(reg16(uc, UC_X86_REG_CX));
         if (cl > 31) {
@@ -178,7 +178,7 @@ void count(Machine& m, uc_engine* uc, const WatchedInstruction& wi, uint32_t add
         }
         for (int k = 0; k < PC_MODELS; ++k)
             w.clocks[k] +=
-                instruction_clocks(ins, static_cast<PcModel>(k), {false, cl, fetched, odd});
+                instruction_clocks(ins, static_cast<PcModel>(k), {false, cl, fetched, alignment});
         return;
     }
     // A REP string operation comes back to the hook for each repetition:
@@ -187,8 +187,8 @@ void count(Machine& m, uc_engine* uc, const WatchedInstruction& wi, uint32_t add
     if (reg16(uc, UC_X86_REG_CX) == 0) return;
     for (int k = 0; k < PC_MODELS; ++k) {
         const PcModel model = static_cast<PcModel>(k);
-        w.clocks[k] += instruction_clocks(ins, model, {false, 1, false, odd}) -
-                       instruction_clocks(ins, model, {false, 0, false, odd});
+        w.clocks[k] += instruction_clocks(ins, model, {false, 1, false, alignment}) -
+                       instruction_clocks(ins, model, {false, 0, false, alignment});
     }
 }
 
@@ -257,7 +257,7 @@ void on_instruction(uc_engine* uc, uint64_t address64, uint32_t size, void* data
     const uint32_t previous = w.last_address;
     w.last_address = address;
     bool fetched = false;
-    if (w.pending >= 0) fetched = settle(w, address, w.instructions[at].ins.length);
+    if (w.pending >= 0) fetched = settle(w, address, w.instructions[at].ins);
     if (w.instructions[at].kind == 0)
         add(w, w.instructions[at].clocks[0][fetched]);
     else

@@ -4,7 +4,7 @@
 // coprocessor's when the PC has none) and at the few things an 8086 does
 // differently from the 386 underneath (PUSH SP, a shift by CL above 31, a
 // word or pointer across offset FFFFh); and that counts the clocks of
-// everything executed on the four PC models of clocks8086.h, so that a run
+// everything executed on the six PC models of clocks8086.h, so that a run
 // can tell what a routine would take on each.
 //
 // Each address is decoded once, when it first executes, and kept; its

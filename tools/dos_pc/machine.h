@@ -61,6 +61,13 @@
 #include "drive.h"
 
 enum class DosVersion { v1_10, v2_10, v3_30 };
+// How the BIOS's scroll (int 10h, functions 06h and 07h) takes a window
+// whose right column lies past the mode's last: it clips the window there,
+// or it takes the columns as given, as a free XT BIOS does, and works out
+// the step from the end of one row of the window to the start of the next
+// in a byte, so that the rows of a window 81 columns wide lie 416 bytes
+// apart and the rows between them keep what they held.
+enum class ScrollWindow { clipped, as_given };
 // Where a .COM's stack starts: MS-DOS puts it at the end of the memory it
 // gives when that is below 64 KB, DOSBox at FFFEh whatever the memory.
 enum class StackMode { ms_dos, dosbox };
@@ -84,6 +91,7 @@ struct MachineConfig {
     uint16_t memory_top = FULL_MEMORY_TOP; // a multiple of 100h (a 4 KB page)
     StackMode stack_mode = StackMode::ms_dos;
     bool monochrome_display = false;
+    ScrollWindow scroll_window = ScrollWindow::clipped;
     bool coprocessor = false;
     // DOS refuses an .EXE whose image and least memory (the header's) do not
     // fit; a loader that does not, and gives it less, shows what the

@@ -19,6 +19,15 @@ uint8_t char_at(uint8_t row, uint8_t col) {
     return low_byte(video_call(ah_al(VIDEO_READ_CHAR, 0), ah_al(PAGE, 0)).ax);
 }
 
+// The program's windows reach one column past the last (their right column
+// is 80, which covers the full width where the column is clipped). A BIOS
+// may take the column as given instead: one blanks a cell more, another
+// works out the rows' step from it and leaves rows half blanked. The BIOS
+// gets the mode's last column.
+uint8_t within_the_mode(uint8_t right) {
+    return right < SCREEN_COLS ? right : static_cast<uint8_t>(SCREEN_COLS - 1);
+}
+
 void write_bytes(uint16_t handle, const char* bytes, int count) {
     dos_call(ah_al(DOS_WRITE, 0), handle, static_cast<uint16_t>(count), offset_of(bytes));
 }
@@ -84,13 +93,13 @@ void DosScreen::get_cursor(uint8_t page, uint8_t& row, uint8_t& col) {
 void DosScreen::scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
                           uint8_t right) {
     video_call(ah_al(VIDEO_SCROLL_UP, lines), ah_al(attr, 0), ah_al(top, left),
-               ah_al(bottom, right));
+               ah_al(bottom, within_the_mode(right)));
 }
 
 void DosScreen::scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
                             uint8_t right) {
     video_call(ah_al(VIDEO_SCROLL_DOWN, lines), ah_al(attr, 0), ah_al(top, left),
-               ah_al(bottom, right));
+               ah_al(bottom, within_the_mode(right)));
 }
 
 void DosScreen::write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {

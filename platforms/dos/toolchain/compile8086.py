@@ -10,6 +10,17 @@ command, and it turns that command's object into 8086 code.
   register homes of registers.h), and GNU as assembles it the same way.
 - An assembly file that the build wrote (.s): GNU as assembles it.
 
+A C++ source whose command holds --variables-in-memory (the CPU kernels')
+is compiled as a C compiler of 1987 compiled such code: every variable in
+its slot of a stack frame, reached through a frame pointer, each statement
+reading the variables it uses from there and storing what it assigns (a
+value just loaded or stored may serve the next statement of the same
+straight run); each loop as the source writes it, its test at its head.
+clang writes the IR as its front end makes it (each variable in memory;
+only what is marked always_inline is inlined), then selects instructions for
+that IR without optimising it first and without moving its blocks, and the
+translator takes each instruction as it stands (--as-written).
+
 The compiler's own dependency output (-MD -MF) is left as it is, so that
 CMake rebuilds what a header change touches.
 """
@@ -26,6 +37,16 @@ from translator.emit import HEADER  # noqa: E402
 # assembles starts with the translator's HEADER, and no file may name another
 # processor.
 ASSEMBLE = ["as", "--32", "--fatal-warnings"]
+VARIABLES_IN_MEMORY = "--variables-in-memory"
+# The IR as the front end writes it: without optimisation, but with nothing
+# marked optnone, so that instructions can be selected for it as usual.
+FRONT_END_IR = ["-O0", "-Xclang", "-disable-O0-optnone", "-fno-omit-frame-pointer",
+                "-emit-llvm"]
+# Instructions for that IR, with no pass over the IR itself and the blocks
+# in the order of the source; the options that shape the object file.
+SELECT_ONLY = ["-O2", "-fno-omit-frame-pointer", "-mllvm", "-disable-block-placement",
+               "-x", "ir", "-Xclang", "-disable-llvm-passes"]
+OBJECT_OPTIONS = ("--target=", "-ffunction-sections", "-fdata-sections")
 
 
 def run(command):
@@ -68,14 +89,24 @@ def main(args):
     msp430 = output + ".msp430.s"
     ir = output + ".ll"
     translated = output + ".8086.s"
-    command = list(args)
+    as_in_memory = VARIABLES_IN_MEMORY in args
+    command = [a for a in args if a != VARIABLES_IN_MEMORY]
     command[command.index("-c")] = "-S"
-    command[command.index("-o") + 1] = msp430
-    run(command)
-    # The IR tells the translator what each function returns.
-    command[command.index("-o") + 1] = ir
-    run(command + ["-emit-llvm"])
-    run([sys.executable, TRANSLATOR, msp430, "--ir", ir, "-o", translated])
+    translate = [sys.executable, TRANSLATOR, msp430, "--ir", ir, "-o", translated]
+    if as_in_memory:
+        command = [a for a in command if not a.startswith("-O")]
+        command[command.index("-o") + 1] = ir
+        run(command + FRONT_END_IR)
+        shaping = [a for a in command[1:] if a.startswith(OBJECT_OPTIONS)]
+        run([command[0]] + shaping + SELECT_ONLY + [ir, "-S", "-o", msp430])
+        translate.append("--as-written")
+    else:
+        command[command.index("-o") + 1] = msp430
+        run(command)
+        # The IR tells the translator what each function returns.
+        command[command.index("-o") + 1] = ir
+        run(command + ["-emit-llvm"])
+    run(translate)
     run(ASSEMBLE + ["-o", output, translated])
 
 

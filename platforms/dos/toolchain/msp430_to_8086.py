@@ -30,6 +30,7 @@ their order, and --dump prints the record after any of them.
 
 Usage:
   msp430_to_8086.py INPUT.s -o OUTPUT.s [--ir INPUT.ll] [--forms-used FILE]
+                    [--as-written]        (without the rewrites for speed)
                     [--dump PASS]...      (the records after PASS, on stdout)
   msp430_to_8086.py --homes -o OUTPUT.s     (the memory homes' storage)
   msp430_to_8086.py --forms                 (the accepted forms)
@@ -69,6 +70,8 @@ def main():
     parser.add_argument("--forms-used", help="write the forms that the input uses here")
     parser.add_argument("--ir", help="the compiler's IR of the same source, for the size "
                         "of each function's result")
+    parser.add_argument("--as-written", action="store_true", help="translate each instruction "
+                        "as it stands, without the rewrites for speed")
     parser.add_argument("--homes", action="store_true", help="write the memory homes' storage")
     parser.add_argument("--forms", action="store_true", help="print the accepted forms")
     parser.add_argument("--dump", action="append", default=[], choices=PASS_NAMES,
@@ -86,7 +89,7 @@ def main():
                 parser.error("an input and an output are needed")
             with open(args.input, encoding="utf-8") as f:
                 result, forms = translate_file(f.read(), args.input, read_facts(args.ir),
-                                               show_passes(args.dump))
+                                               show_passes(args.dump), args.as_written)
     except TranslationError as err:
         print(f"msp430_to_8086: {err}", file=sys.stderr)
         return 1

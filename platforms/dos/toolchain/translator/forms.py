@@ -19,15 +19,17 @@ SP, SR = 1, 2
 FORMS = frozenset(
     form.strip()
     for form in """
-    add A,R | add I,M | add I,R | add I,SP | add M,R | add R,R | add R,X | add X,R | add XS,R
+    add A,R | add I,M | add I,R | add I,SP | add I,X | add M,R | add R,R | add R,X | add X,R
+    add X,X | add XS,R
     add.b I,R | add.b R,R | add.b X,R | add.b XS,R
-    and I,R | and R,R | and R,X | and XS,R | and.b I,R | and.b M,R
+    and I,R | and R,R | and R,X | and X,R | and XS,R | and.b I,R | and.b M,R
     bic R,R | bic R,X | bic SR,R | bic.b R,R
     bis I,R | bis I,X | bis R,R | bis X,R | bis XS,R | bis.b I,R | bis.b M,R | bis.b R,R
     bit I,R | bit I,XS | bit.b I,X | bit.b I,XS
     br I | br X | call I | call R
     clr M | clr R | clr X | clr XS | clr.b M | clr.b R | clr.b X | clr.b XS | clrc
-    cmp I,M | cmp I,R | cmp I,XS | cmp M,R | cmp R,R | cmp R,X | cmp X,R | cmp XS,R
+    cmp I,M | cmp I,R | cmp I,X | cmp I,XS | cmp M,R | cmp R,R | cmp R,X | cmp X,R | cmp X,X
+    cmp XS,R
     cmp.b I,M | cmp.b I,R | cmp.b I,X | cmp.b I,XS | cmp.b R,R | cmp.b R,X
     inc M | inc R | inc X | inc XS | inc.b R | inc.b XS | incd R | inv R | inv.b R
     jeq L | jge L | jhs L | jl L | jlo L | jmp L | jne L
@@ -38,7 +40,7 @@ FORMS = frozenset(
     mov.b R,R | mov.b R,X | mov.b R,XS | mov.b X,R | mov.b X,X | mov.b X,XS | mov.b XS,R
     clr.b BI | mov R,BI | mov.b I,BI | mov.b R,BI | mov.b X,BI | tst.b BI
     pop R | push R | ret | rra R | rra.b R | rrc R | rrc.b R
-    sub I,SP | sub R,R | sub XS,R | sub.b I,R | sub.b R,R
+    sub I,R | sub I,SP | sub R,R | sub XS,R | sub.b I,R | sub.b R,R
     swpb R | sxt R | tst M | tst R | tst.b M | tst.b R | tst.b X | tst.b XS
     xor A,R | xor I,R | xor M,R | xor R,R
     """.replace("\n", "|").split("|")

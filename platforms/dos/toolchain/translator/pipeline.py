@@ -30,15 +30,27 @@ FUNCTION_PASSES = (
     ("emit", emit),
 )
 PASS_NAMES = ("parse", "blocks") + tuple(dict.fromkeys(name for name, _ in FUNCTION_PASSES))
+# The rewrites for speed. Code whose shape is the measure (the CPU kernels)
+# is translated as written, without them: each instruction as it stands,
+# each loop in its shape, each register in the program's home.
+SPEED_REWRITES = frozenset({"rotate", "early-return", "homes", "addresses", "constants"})
 
 
-def translate_file(text, path, facts=None, show=None):
+def function_passes(as_written=False):
+    """The passes over each function: all of them, or as written all but
+    the rewrites for speed."""
+    return tuple((name, run) for name, run in FUNCTION_PASSES
+                 if not (as_written and name in SPEED_REWRITES))
+
+
+def translate_file(text, path, facts=None, show=None, as_written=False):
     """The 8086 assembly of one file, and the forms it used. facts (from
     the IR, ir.Facts) gives each function's result in words (0 for none)
     and each callee's arguments; a function not in them is taken to return
     all four words and to take all four. show(name, describe), where
     given, is called after each pass with a function that describes the
-    records as they stand (for --dump)."""
+    records as they stand (for --dump). as_written: without the rewrites
+    for speed (function_passes)."""
     facts = facts or Facts({}, {})
     show = show or (lambda name, describe: None)
     statements = parse(text, path)
@@ -49,8 +61,9 @@ def translate_file(text, path, facts=None, show=None):
                       referenced_labels(statements))
     records = [u for u in units if isinstance(u, Function)]
     show("blocks", lambda: "\n".join(describe(f) for f in records))
+    passes = function_passes(as_written)
     for f in records:
-        for name, run in FUNCTION_PASSES:
+        for name, run in passes:
             run(f)
             show(name, lambda: describe(f))
     out = [HEADER]

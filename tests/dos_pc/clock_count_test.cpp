@@ -1,0 +1,64 @@
+// The clock count of the DOS build's CPU tests (program_clocks.h: the
+// CPU-only pass on the PC of our own, each instruction's clocks from Intel's
+// tables): on the IBM PC AT Model 99, the reference machine, each test as
+// its driver runs it takes its reference time within 10 %, so that the
+// machine's CPU index reads 1.0. The count is the same on every run; no
+// time is taken on the host. QUORVALEN_DOS_EXECUTABLE and QUORVALEN_DOS_ELF
+// name another build.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cpu/cpu_benchmark.h"
+#include "cpu_watch.h"
+#include "program_clocks.h"
+#include "x86/elf_code.h"
+
+namespace {
+
+constexpr double REFERENCE_MS[CPU_TESTS] = {FIB_REFERENCE_MS, FILL_REFERENCE_MS,
+                                            SIEVE_REFERENCE_MS};
+constexpr double TOLERANCE = 0.10;
+
+std::string from_environment(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+const ProgramClocks& counted() {
+    static const ProgramClocks p = [] {
+        std::ifstream in(from_environment("QUORVALEN_DOS_EXECUTABLE", QUORVALEN_DOS_EXECUTABLE),
+                         std::ios::binary);
+        const std::vector<uint8_t> image(std::istreambuf_iterator<char>(in), {});
+        return count_program(
+            image, read_elf_symbols(from_environment("QUORVALEN_DOS_ELF", QUORVALEN_DOS_ELF)),
+            Pass::cpu_only);
+    }();
+    return p;
+}
+
+class ReferenceMachine : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReferenceMachine, TakesTheReferenceTimeWithinATenth) {
+    const ProgramClocks& p = counted();
+    ASSERT_EQ(p.missing, "");
+    const int test = GetParam();
+    const double ms = clocks_to_ms(p.cpu_test[test][static_cast<int>(PcModel::at_model_99)],
+                                   PcModel::at_model_99);
+    EXPECT_NEAR(ms / REFERENCE_MS[test], 1.0, TOLERANCE)
+        << CPU_TEST_NAMES[test] << ": " << ms << " ms by the count, " << REFERENCE_MS[test]
+        << " ms on the reference machine";
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuTests, ReferenceMachine, ::testing::Range(0, CPU_TESTS),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = CPU_TEST_NAMES[info.param];
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The DOS edition's launcher as the README and docs/dos.md give it, on a
+# fresh clone and a private X server: the README's
+# "QUORVALEN_DOS_CYCLES=N ./run-dos.sh", run in the clone, builds the DOS
+# executable and starts it in DOSBox; Q at the first page ends it with 1;
+# then, at DOSBox's prompt (commands given to the launcher), DOSBox's own
+# CONFIG -get says that the emulated CPU runs at fixed N cycles, and
+# docs/dos.md's IMGMOUNT command mounts the build's floppy image as drive
+# A, which holds the program and its README.TXT. The launcher ends with
+# DOSBox, with 0, and the clone is left as clean as it came.
+set -u
+. "$(dirname "$0")/fresh_clone_lib.sh"
+
+for tool in dosbox Xvfb xdotool; do
+    command -v "$tool" >/dev/null 2>&1 || {
+        echo "FAIL: $tool is missing (scripts/install-deps.sh emulator installs it)"
+        exit 1
+    }
+done
+LAUNCH_LIMIT=480 # seconds for the first build and the start, on a busy machine
+
+# The commands as the pages give them.
+launch=$(grep -oE -m1 'QUORVALEN_DOS_CYCLES=[0-9]+ \./run-dos\.sh' "$CLONE/README.md")
+cycles=${launch#QUORVALEN_DOS_CYCLES=}
+cycles=${cycles%% *}
+mount_floppy=$(grep -oE -m1 'IMGMOUNT A [^`"]+ -t floppy' "$CLONE/docs/dos.md")
+[ -n "$launch" ] || fail "the README gives no QUORVALEN_DOS_CYCLES=N ./run-dos.sh"
+[ -n "$mount_floppy" ] || fail "docs/dos.md gives no IMGMOUNT command for the floppy image"
+[ $failures = 0 ] || finish
+
+xvfb_pid="" launcher_pid=""
+clean_up() {
+    [ -n "$launcher_pid" ] && kill -- "-$launcher_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+}
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
+    >"$WORK/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for ((i = 0; i < 100; i++)); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+done
+[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "no X server"; finish; }
+export DISPLAY=":$(cat "$WORK/display")"
+
+# The launcher in a process group of its own, so that a hang can be ended
+# whole. The exit code goes to C:EXIT.TXT (ERRORLEVEL n holds for codes of
+# n or more, hence the appending).
+echo "in the clone: $launch, then at DOSBox's prompt: CONFIG -get cpu cycles; $mount_floppy"
+(cd "$CLONE" && setsid env "QUORVALEN_DOS_CYCLES=$cycles" ./run-dos.sh \
+    -c "IF ERRORLEVEL 1 ECHO 1 >>EXIT.TXT" -c "IF ERRORLEVEL 2 ECHO 2 >>EXIT.TXT" \
+    -c "CONFIG -get cpu cycles >CYCLES.TXT" -c "$mount_floppy" -c "DIR A: >FLOPPY.TXT" -c exit \
+    >"$WORK/stdout" 2>"$WORK/stderr") &
+launcher_pid=$!
+
+# Keys typed before the program waits are type-ahead, which its first
+# question discards, so Q is pressed until the launcher has ended.
+ended=0
+for ((i = 0; i < LAUNCH_LIMIT * 2; i++)); do
+    if ! kill -0 "$launcher_pid" 2>/dev/null; then
+        ended=1
+        break
+    fi
+    window=$(xdotool search --name '^DOSBox' 2>/dev/null | head -1)
+    if [ -n "$window" ]; then
+        xdotool windowfocus --sync "$window" 2>/dev/null
+        xdotool key q 2>/dev/null
+    fi
+    sleep 0.5
+done
+if [ $ended = 1 ]; then
+    wait "$launcher_pid"
+    code=$?
+    launcher_pid=""
+    [ $code = 0 ] && pass "the launcher ends with DOSBox, with 0" || fail "the launcher ended with $code"
+else
+    fail "the launcher did not end within $LAUNCH_LIMIT s"
+    head -c 2000 "$WORK/stdout" "$WORK/stderr"
+fi
+
+# dos_file NAME: a file that DOSBox wrote on drive C, the clone, without
+# its DOS line ends; removed from the clone.
+dos_file() {
+    tr -d '\r' <"$CLONE/$1" 2>/dev/null
+    rm -f "$CLONE/$1"
+}
+code=$(dos_file EXIT.TXT | tr -d '\n ')
+[ "$code" = 1 ] && pass "the program ran on drive C, the clone, and ended with 1 at Q" ||
+    fail "the program's exit code on C: '${code:-none}'"
+speed=$(dos_file CYCLES.TXT | tr -d '\n')
+[ "$speed" = "fixed $cycles" ] && pass "DOSBox's own CONFIG says: cpu cycles $speed" ||
+    fail "DOSBox's CONFIG -get cpu cycles: '$speed', want 'fixed $cycles'"
+floppy=$(dos_file FLOPPY.TXT)
+grep -qE '^QUORVALE +EXE ' <<<"$floppy" && grep -qE '^README +TXT ' <<<"$floppy" &&
+    pass "$mount_floppy: drive A holds QUORVALE.EXE and README.TXT" ||
+    fail "$mount_floppy: DIR A: gives '$floppy'"
+
+clone_is_clean
+finish

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The terminal edition's commands as the README and the manual page give
+# them, typed into an 80x25 terminal (tmux) on a fresh clone:
+#   ./run.sh in the clone builds the program and starts it: the first page,
+#   not the notice of a small terminal; Q there ends it with exit code 1;
+#   the same run.sh typed from another folder starts the program in that
+#   folder (its drive C);
+#   cmake --install build --prefix ~/.local puts the program and its manual
+#   page there, where the shell and man find them;
+#   the manual page's tmux example, read from the installed page, starts the
+#   program in its 80x25 session, with the first page whole; from another
+#   shell its capture-pane line copies the report while the run-again
+#   question waits, and N ends the program and the session.
+# The clone is left as clean as it came.
+set -u
+. "$(dirname "$0")/fresh_clone_lib.sh"
+
+FIRST_PAGE="S to skip the rest"
+SMALL_TERMINAL="needs a terminal of 80 columns and 25 rows"
+NAME="Fresh clone"
+RUN_AGAIN="Would you like to run the benchmark again? (Y,N,Q):"
+BUILD_LIMIT=480 # seconds for a first build on a busy machine
+
+# in_readme COMMAND: the README gives COMMAND as it is typed here.
+in_readme() {
+    grep -qF -- "$1" "$CLONE/README.md" || fail "the README no longer gives '$1'"
+}
+
+# first_page_then_q WHAT: the program shows its first page whole in the
+# terminal, and Q there ends it with 1.
+first_page_then_q() {
+    if ! wait_for_program "$FIRST_PAGE" $BUILD_LIMIT; then
+        fail "$1: no first page"
+        return 1
+    fi
+    screen | grep -qF "$SMALL_TERMINAL" && fail "$1: the notice of a small terminal"
+    [ "$(screen | tail -1)" = " ----- Q to quit program, S to skip the rest, any other key to continue -----" ] &&
+        pass "$1: the first page, whole, in the 80x25 terminal" ||
+        fail "$1: the last row reads '$(screen | tail -1)'"
+    press q
+    wait_for_shell 10 || fail "$1: Q at the first page did not end it"
+    read_exit_code
+    [ "$LAST_CODE" = 1 ] && pass "$1: Q at the first page ends it with 1" ||
+        fail "$1: exit code $LAST_CODE after Q, want 1"
+}
+
+# --- ./run.sh in the clone, then from another folder -----------------------------
+in_readme "./run.sh        # installs what it needs, builds the program and starts it"
+terminal_start "$CLONE"
+type_line "./run.sh"
+first_page_then_q "./run.sh"
+
+mkdir -p "$WORK/elsewhere"
+type_line "cd ../elsewhere"
+type_line "../clone/run.sh"
+if wait_for_program "$FIRST_PAGE" 60; then
+    [ "$(foreground)" = quorvalen ] && [ "$(foreground_folder)" = "$WORK/elsewhere" ] &&
+        pass "run.sh from another folder: the program runs in that folder" ||
+        fail "run.sh from another folder: $(foreground) runs in $(foreground_folder)"
+fi
+first_page_then_q "run.sh from another folder"
+type_line "cd ../clone"
+
+# --- Installing for oneself -----------------------------------------------------
+install="cmake --install build --prefix ~/.local"
+in_readme "    $install"
+type_line "$install"
+wait_for_shell 60 || fail "$install did not end"
+read_exit_code
+[ "$LAST_CODE" = 0 ] && pass "$install ends with 0" || fail "$install ended with $LAST_CODE"
+[ "$(PATH="$HOME/.local/bin:$PATH" command -v quorvalen)" = "$HOME/.local/bin/quorvalen" ] &&
+    pass "the shell finds the installed program" || fail "no quorvalen in ~/.local/bin"
+page=$(PATH="$HOME/.local/bin:$PATH" man -w quorvalen 2>&1)
+[ "$page" = "$HOME/.local/share/man/man1/quorvalen.1.gz" ] && pass "man finds the installed page" ||
+    fail "man -w quorvalen: $page"
+
+# --- The manual page's tmux example ------------------------------------------------
+# The example's commands as the installed page shows them: those of the
+# session typed in the terminal, the copy run from another shell.
+examples=$(PATH="$HOME/.local/bin:$PATH" MANWIDTH=80 MANPAGER=cat man quorvalen 2>/dev/null |
+    sed -n '/^EXAMPLES/,/^SEE ALSO/p' | sed -n 's/^ *\(tmux .*\)$/\1/p')
+copy=$(grep -F capture-pane <<<"$examples")
+session=$(grep -vF capture-pane <<<"$examples")
+if [ -z "$session" ] || [ -z "$copy" ]; then
+    fail "no tmux example in the manual page's EXAMPLES: '$examples'"
+else
+    while read -r line; do type_line "$line"; done <<<"$session"
+    if wait_for_program "$FIRST_PAGE" 30; then
+        screen | grep -qF "$SMALL_TERMINAL" && fail "tmux example: the notice of a small terminal"
+        [ "$(screen | tail -1)" = " ----- Q to quit program, S to skip the rest, any other key to continue -----" ] &&
+            pass "the tmux example: the first page, whole, in an 80x25 terminal" ||
+            fail "the tmux example: the last row reads '$(screen | tail -1)'"
+        press s
+        wait_for "(26 characters maximum):" 10 && press -l "$NAME" && press Enter &&
+            wait_for "Type the hard disk drive letter" 10 && press Enter &&
+            wait_for "Perform CPU benchmark tests only? (Y, N, Q):" 10 && press y
+        if wait_for "$RUN_AGAIN" 120; then
+            (cd "$WORK" && bash -c "$copy") || fail "'$copy' failed"
+            grep -qE "^ *$NAME +Inf|^ *$NAME +[0-9]+\.[0-9] " "$WORK/report.txt" &&
+                grep -qF "IBM PC AT Model 99" "$WORK/report.txt" && grep -qF "$RUN_AGAIN" "$WORK/report.txt" &&
+                pass "from another shell, '$copy' copies the report" ||
+                fail "the copied pane: $(cat "$WORK/report.txt" 2>/dev/null)"
+            press n
+            wait_for_shell 10 && ! tmux has-session -t bench 2>/dev/null &&
+                pass "N ends the program and its session" || fail "N did not end the tmux example's session"
+        else
+            fail "the tmux example: no report"
+        fi
+    else
+        fail "the tmux example: no first page"
+    fi
+fi
+
+clone_is_clean
+finish

@@ -1,0 +1,113 @@
+#include "program_clocks.h"
+
+#include "cpu/cpu_tests.h"
+#include "machine.h"
+
+namespace {
+
+constexpr int16_t ITERATIONS[CPU_TESTS] = {FIB_ITERATIONS, FILL_ITERATIONS, SIEVE_ITERATIONS};
+constexpr const char* KERNELS[CPU_TESTS] = {"_Z10fib_kernelv", "_Z11fill_kernelv",
+                                            "_Z12sieve_kernelv"};
+constexpr const char* DRIVERS[CPU_TESTS] = {"_Z12run_fib_testv", "_Z13run_fill_testv",
+                                            "_Z14run_sieve_testv"};
+constexpr const char* FIB = "_Z3fibs";
+constexpr const char* PHASES[DISK_PHASES] = {"_Z16file_write_phasev", "_Z18sector_write_phasev",
+                                             "_Z15file_read_phasev", "_Z17sector_read_phasev",
+                                             "_Z17random_read_phasev"};
+
+KeyEvent when_waiting(const char* text, const std::string& keys) {
+    return KeyEvent{Trigger::waiting_with_text, text, 0, keys_of(keys), ""};
+}
+
+// A pass as the operator answers it: the name, the drive (Enter for none),
+// the confirmation, and Q at the end.
+std::deque<KeyEvent> operator_answers(Pass pass) {
+    return {when_waiting("Q to quit program, S to skip the rest", "s"),
+            when_waiting("(26 characters maximum):", "Cycles\r"),
+            when_waiting("or type Q to quit this program:", pass == Pass::with_disk ? "c" : "\r"),
+            when_waiting("(Y, N, Q):", "y"),
+            when_waiting("run the benchmark again? (Y,N,Q):", "q")};
+}
+
+void watch(Machine& m, const std::map<std::string, uint32_t>& symbols, const char* name) {
+    const auto it = symbols.find(name);
+    if (it != symbols.end()) watch_routine(m, name, m.entry.cs, static_cast<uint16_t>(it->second));
+}
+
+// Why the CPU tests' figures cannot be taken, or "".
+std::string check_cpu_tests(const Machine& m) {
+    const RoutineClocks* f = routine_clocks(m, FIB);
+    const RoutineClocks* fk = routine_clocks(m, KERNELS[0]);
+    if (!f || !fk || f->calls != fib_calls_per_kernel() * fk->outer_calls)
+        return "fib does not make both of its calls";
+    for (int i = 0; i < CPU_TESTS; ++i) {
+        const RoutineClocks* kernel = routine_clocks(m, KERNELS[i]);
+        const RoutineClocks* driver = routine_clocks(m, DRIVERS[i]);
+        if (!kernel || !driver || kernel->outer_calls != static_cast<uint64_t>(ITERATIONS[i]) ||
+            driver->outer_calls != 1)
+            return std::string(DRIVERS[i]) + " did not run its kernel " +
+                   std::to_string(ITERATIONS[i]) + " times";
+    }
+    return "";
+}
+
+std::string check_disk_phases(const Machine& m) {
+    for (const char* name : PHASES) {
+        const RoutineClocks* r = routine_clocks(m, name);
+        if (!r || r->outer_calls != 1) return std::string(name) + " did not run once";
+    }
+    return "";
+}
+
+} // namespace
+
+uint64_t fib_calls_per_kernel() {
+    // calls(n) = 1 + calls(n - 1) + calls(n - 2), calls(1) = calls(2) = 1.
+    uint64_t previous = 1, calls = 1;
+    for (int n = 3; n <= FIB_ARGUMENT; ++n) {
+        const uint64_t next = 1 + calls + previous;
+        previous = calls;
+        calls = next;
+    }
+    return calls;
+}
+
+ProgramClocks count_program(const std::vector<uint8_t>& image,
+                            const std::map<std::string, uint32_t>& symbols, Pass pass) {
+    ProgramClocks p;
+    Machine m;
+    machine_init(m, MachineConfig{});
+    if (!machine_load(m, image)) {
+        p.missing = m.failures.front();
+        machine_free(m);
+        return p;
+    }
+    for (const char* name : KERNELS) watch(m, symbols, name);
+    for (const char* name : DRIVERS) watch(m, symbols, name);
+    watch(m, symbols, FIB);
+    if (pass == Pass::with_disk)
+        for (const char* name : PHASES) watch(m, symbols, name);
+    m.script = operator_answers(pass);
+    machine_run(m);
+    if (!m.failures.empty()) p.missing = m.failures.front();
+    if (p.missing.empty()) p.missing = check_cpu_tests(m);
+    if (p.missing.empty() && pass == Pass::with_disk) p.missing = check_disk_phases(m);
+    if (p.missing.empty()) {
+        for (int i = 0; i < CPU_TESTS; ++i)
+            for (int k = 0; k < PC_MODELS; ++k) {
+                p.cpu_test[i][k] = routine_clocks(m, DRIVERS[i])->clocks[k];
+                p.kernel_call[i][k] =
+                    static_cast<double>(routine_clocks(m, KERNELS[i])->clocks[k]) / ITERATIONS[i];
+            }
+        for (int k = 0; k < PC_MODELS; ++k)
+            p.clocks_per_instruction[k] =
+                static_cast<double>(executed_clocks(m, static_cast<PcModel>(k))) /
+                static_cast<double>(m.cpu.executed);
+        if (pass == Pass::with_disk)
+            for (int i = 0; i < DISK_PHASES; ++i)
+                for (int k = 0; k < PC_MODELS; ++k)
+                    p.disk_phase[i][k] = routine_clocks(m, PHASES[i])->clocks[k];
+    }
+    machine_free(m);
+    return p;
+}

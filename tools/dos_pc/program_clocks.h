@@ -1,0 +1,43 @@
+// The DOS build's own processor work, counted on the PC of our own: one pass
+// of the program as an operator answers it (the CPU tests only, or with the
+// disk tests on drive C), with the CPU tests' drivers and kernels and the
+// disk phases watched (cpu_watch.h), so that their clocks on every PC model
+// of clocks8086.h can be read. DOS and the BIOS are host code here and take
+// no clocks: a disk phase's clocks are its own work between its DOS calls.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "x86/clocks8086.h"
+
+inline constexpr int CPU_TESTS = 3;
+inline constexpr int DISK_PHASES = 5;
+inline constexpr const char* CPU_TEST_NAMES[CPU_TESTS] = {"Fibonacci", "Buffer fill", "Sieve"};
+inline constexpr const char* DISK_PHASE_NAMES[DISK_PHASES] = {
+    "file write", "sector write", "file read", "sector read", "random read"};
+
+enum class Pass { cpu_only, with_disk };
+
+struct ProgramClocks {
+    std::string missing; // why there are no figures, when there are none
+    // Each CPU test as its driver runs it, the kernel calls included.
+    uint64_t cpu_test[CPU_TESTS][PC_MODELS] = {};
+    double kernel_call[CPU_TESTS][PC_MODELS] = {}; // the mean of one kernel call
+    // Each disk phase (with_disk only).
+    uint64_t disk_phase[DISK_PHASES][PC_MODELS] = {};
+    // The mean clocks of an instruction over the whole pass.
+    double clocks_per_instruction[PC_MODELS] = {};
+};
+
+// The pass of the .EXE image whose ELF symbols are given. Figures are
+// missing when the program fails on the PC, a driver does not run its
+// kernel as often as it must, fib does not make both of its calls, or a
+// phase does not run once.
+ProgramClocks count_program(const std::vector<uint8_t>& image,
+                            const std::map<std::string, uint32_t>& symbols, Pass pass);
+
+// fib's calls in one run of fib_kernel: both recursive calls at every level.
+uint64_t fib_calls_per_kernel();
