@@ -9,9 +9,12 @@
 #
 # BASE and OTHER are commits (anything git names: HEAD~1, main, a hash);
 # OTHER is the working tree when left out, "worktree" names it too. The
-# inputs are every *.msp430.s file (with the IR, the .ll beside it, that
-# the build gives the translator) under each PATH, a folder or a file, and
-# the tests' hand-written tests/toolchain/forms.msp430.s. Without -i they
+# inputs are every *.msp430.s file under each PATH, a folder or a file, and
+# the tests' hand-written tests/toolchain/forms.msp430.s. Each goes through
+# the translator as the build gave it: with the IR, the .ll beside it, and
+# the options that the build recorded beside it (.translator-options,
+# written by platforms/dos/toolchain/compile8086.py: --as-written for the
+# code with its variables in memory). Without -i they
 # are those of the DOS builds (build-dos, which scripts/build-dos.sh makes,
 # and build-dos-clang19, where there is one) and of the toolchain tests'
 # translated corpus (build/tests/toolchain, which ./run-tests.sh makes). Exits with 0 when all is byte-identical, 1 when
@@ -83,10 +86,11 @@ translate_all() {
     xargs -P "$(nproc)" -I{} sh -c '
         input=$1 toolchain=$2 out=$3
         key=$(echo "$input" | tr / _)
-        ir=${input%.msp430.s}.ll
+        ir=${input%.msp430.s}.ll options=${input%.msp430.s}.translator-options
         set -- "$toolchain/msp430_to_8086.py" "$input" -o "$out/$key.8086.s" \
             --forms-used "$out/$key.forms"
         [ -f "$ir" ] && set -- "$@" --ir "$ir"
+        [ -f "$options" ] && set -- "$@" $(cat "$options")
         python3 "$@" >"$out/$key.err" 2>&1 || echo "exit status $?" >>"$out/$key.err"
         [ -s "$out/$key.err" ] || rm "$out/$key.err"
     ' _ {} "$work/$name/toolchain" "$out" <"$inputs"
@@ -95,6 +99,21 @@ translate_all base
 translate_all other
 
 count=$(wc -l <"$inputs")
+# What the builds recorded of the translator's options, and the inputs of a
+# build whose launcher recorded none (one older than the records), which go
+# through the translator without options.
+as_written=0 unrecorded=0
+while read -r input; do
+    options=${input%.msp430.s}.translator-options
+    if [ -f "$options" ]; then
+        grep -qx -- --as-written "$options" && as_written=$((as_written + 1))
+    elif [ -f "${input%.msp430.s}.ll" ]; then
+        unrecorded=$((unrecorded + 1))
+    fi
+done <"$inputs"
+echo "compare-translations: $as_written inputs translated --as-written, as their builds recorded"
+[ "$unrecorded" -eq 0 ] ||
+    echo "compare-translations: $unrecorded inputs with no record of the options their build gave: translated with none" >&2
 if diff -r -u "$work/base/out" "$work/other/out" >"$work/diff"; then
     echo "compare-translations: $count inputs, byte-identical ($base and $other)"
     exit 0

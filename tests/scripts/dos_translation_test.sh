@@ -88,18 +88,27 @@ for clang in "${compilers[@]}"; do
         fi
     done
     translate tests/toolchain/forms.msp430.s "$out" forms
-    # Compiled as the DOS build compiles the CPU kernels (the launcher
-    # leaves the MSP430 assembly and the IR beside the object).
+    # Compiled as the DOS build compiles the CPU kernels: the launcher
+    # leaves the MSP430 assembly, the IR, its 8086 assembly and the
+    # translator's options (--as-written) beside the object, and those
+    # options give its 8086 assembly again, as scripts/compare-translations.sh
+    # relies on.
     for file in "${in_memory[@]}"; do
         name=$(echo "$file" | tr / _).in_memory
-        if platforms/dos/toolchain/compile8086.py "$clang" "${flags[@]}" --variables-in-memory \
+        if ! platforms/dos/toolchain/compile8086.py "$clang" "${flags[@]}" --variables-in-memory \
             -o "$out/$name.o" -c "$file"; then
-            cp "$out/$name.o.msp430.s" "$out/$name.s"
-            cp "$out/$name.o.ll" "$out/$name.ll"
-            translate "$out/$name.s" "$out" "$name" --as-written
-        else
             fail "$file does not compile with its variables in memory with $clang"
+            continue
         fi
+        cp "$out/$name.o.msp430.s" "$out/$name.s"
+        cp "$out/$name.o.ll" "$out/$name.ll"
+        options=()
+        [ -f "$out/$name.o.translator-options" ] && mapfile -t options <"$out/$name.o.translator-options"
+        [ "${options[*]}" = --as-written ] ||
+            fail "the launcher records the options '${options[*]}' for $file, not --as-written"
+        translate "$out/$name.s" "$out" "$name" "${options[@]}"
+        cmp -s "$out/$name.o.8086.s" "$out/$name.8086.s" ||
+            fail "$file translated with the recorded options is not what the launcher wrote ($clang)"
     done
     translate_in_one_process "$out"
     program_forms=$(cat "$out"/src_*.forms "$out"/platforms_dos_*.forms | sort -u)
