@@ -16,7 +16,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLCHAIN = os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain")
 sys.path.insert(0, TOOLCHAIN)
-from translator import emit, forms, homes, rewrites  # noqa: E402
+from translator import emit, forms, homes, pipeline, rewrites  # noqa: E402
 from translator.ir import Facts, facts_from_ir  # noqa: E402
 from translator.forms import TranslationError  # noqa: E402
 from translator.pipeline import translate_file  # noqa: E402
@@ -265,6 +265,11 @@ class AsWritten(unittest.TestCase):
          lambda lines: "addw %si, %cx" in lines),
         ("a recursion saves its registers first", EarlyReturn.FIB,
          lambda lines: lines[1] == "pushw %di" and not any(".Learly" in line for line in lines)),
+        # A loop of one block as the compiler wrote it (its test at its
+        # foot), whose constant the rewrites would keep in a free register.
+        ("a loop's constant stays in its comparison",
+         "\tclr r12\n.L1:\n\tinc r12\n\tcmp #1000, r12\n\tjne .L1\n\tret",
+         lambda lines: "cmpw $1000, %bx" in lines),
     ]
 
     def test_no_rewrite_for_speed(self):
@@ -272,6 +277,10 @@ class AsWritten(unittest.TestCase):
             with self.subTest(what):
                 self.assertTrue(holds(translate(body, result_words=0, as_written=True)), what)
                 self.assertFalse(holds(translate(body, result_words=0)), what)
+
+    def test_the_rewrites_left_out_are_passes(self):
+        # A name that is no pass would leave a rewrite in, unseen.
+        self.assertLessEqual(pipeline.SPEED_REWRITES, set(pipeline.PASS_NAMES))
 
 
 class Results(unittest.TestCase):
