@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The web edition, build-web/site/ (which run-tests.sh builds first with
-# scripts/build-web.sh), in Debian's headless chromium driven by
-# puppeteer-core (tests/web/browser_test.mjs): the banner and first page,
+# scripts/build-web.sh), in Debian's headless chromium and firefox-esr
+# driven by puppeteer-core (tests/web/browser_test.mjs): the banner and first page,
 # Q at the first page and the button that starts afresh, function and
 # cursor keys and Backspace, a CPU-only pass, a disk pass on C with the test
 # file in the page's storage, Ctrl-C during the disk tests on a Latin and a

@@ -1,20 +1,25 @@
-// The web edition in the system's headless chromium: the site served by a
-// plain static server on a local port, each case on a fresh page, with a
-// time limit of its own (a hang fails it). The screens are compared cell by
-// cell, characters and colours, with the unit tests' golden screens, which
-// golden_print writes out.
+// The web edition in the system's headless chromium and firefox-esr: the
+// site served by a plain static server on a local port, each case on a
+// fresh page, with a time limit of its own (a hang fails it), in both
+// browsers unless it needs what only chromium's DevTools protocol gives
+// (keys with chosen fields, an input method, the accessibility tree). The
+// screens are compared cell by cell, characters and colours, with the unit
+// tests' golden screens, which golden_print writes out.
 //
-//   node browser_test.mjs SITE_DIR GOLDEN_PRINT WORK_DIR
+//   node browser_test.mjs SITE_DIR GOLDEN_PRINT WORK_DIR [PATTERN]
 //
+// PATTERN, a regular expression, runs only the cases whose names, as
+// "browser: case", it matches.
 // The last line is "N passed, N failed"; the exit status is 1 when a case
 // failed.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { CHROMIUM, KnownDevices, launchBrowser, readScreen, rowText, serveSite, TEST_FILE,
-         testFileExists, waitForScreenText as waitForText } from '../../tools/web/browser.mjs';
+import { CHROMIUM, FIREFOX, KnownDevices, launchBrowser, launchFirefox, readScreen, rowText, serveSite,
+         status, TEST_FILE, testFileExists, waitForScreenText as waitForText } from '../../tools/web/browser.mjs';
 
-const [siteDir, goldenPrint, workDir] = process.argv.slice(2);
+const [siteDir, goldenPrint, workDir, pattern = ''] = process.argv.slice(2);
+const chosen = new RegExp(pattern);
 const CASE_LIMIT_MS = 90_000;
 // A name for the test server that is not local, so that its pages are not a
 // secure context.
@@ -91,7 +96,7 @@ async function waitForExit(page) {
   await page.waitForFunction(
     () => document.getElementById('status').textContent.startsWith('Ended'),
     { timeout: STEP_LIMIT_MS, polling: 'mutation' });
-  return page.$eval('#status', (element) => element.textContent);
+  return status(page);
 }
 
 
@@ -113,13 +118,46 @@ async function sendKey(page, { key, code = '', modifiers = [], text, keyCode = 0
   await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...fields });
 }
 const CTRL_C = { key: 'c', code: 'KeyC', modifiers: ['Control'], keyCode: 67 };
-const CTRL_BREAK = { key: 'Pause', code: 'Pause', modifiers: ['Control'], keyCode: 19 };
 
+// The system's clipboard, read and written as a person would: on a page
+// of its own, with Ctrl+V into a text field and Ctrl+C from one. The page
+// under test is brought to the front again.
+async function withTextField(page, act) {
+  const helper = await page.browser().newPage();
+  try {
+    await helper.goto(new URL('page.css', page.url()).href);
+    await helper.evaluate(() => {
+      document.body.innerHTML = '<textarea id="field"></textarea>';
+    });
+    return await act(helper);
+  } finally {
+    await helper.close();
+    await page.bringToFront();
+  }
+}
 function clipboard(page) {
-  return page.evaluate(() => navigator.clipboard.readText());
+  return withTextField(page, async (helper) => {
+    await helper.focus('#field');
+    await chord(helper, ['Control'], 'v');
+    return helper.$eval('#field', (field) => field.value);
+  });
 }
 function setClipboard(page, text) {
-  return page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  return withTextField(page, async (helper) => {
+    await helper.$eval('#field', (field, t) => {
+      field.value = t;
+      field.select();
+    }, text);
+    await chord(helper, ['Control'], 'c');
+  });
+}
+
+// A key pressed with modifiers as a keyboard sends them: each modifier's
+// own keydown first, and its keyup after the key's.
+async function chord(page, modifiers, key) {
+  for (const modifier of modifiers) await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
 }
 
 // Counts the page's beeps from now on: the tones it starts.
@@ -150,10 +188,8 @@ function box(page, selector) {
   });
 }
 
-async function press(page, key, modifier) {
-  if (modifier) await page.keyboard.down(modifier);
-  await page.keyboard.press(key);
-  if (modifier) await page.keyboard.up(modifier);
+function press(page, key, modifier) {
+  return chord(page, modifier ? [modifier] : [], key);
 }
 
 // The cell the cursor is drawn on, and the colour it is drawn in.
@@ -231,6 +267,26 @@ async function reportAndEnd(page, layout, mono = false) {
   expectScreen(await readScreen(page), golden(...(mono ? ['--mono'] : []), 'exit'), mono);
   return mine.text;
 }
+
+// A selection made as a person makes one: a drag with the mouse across a
+// row of the screen, from its first cell to its last.
+async function dragAcross(page, r) {
+  const row = await box(page, `#screen > .row:nth-of-type(${r + 1})`);
+  await page.mouse.move(row.left + 1, row.top + row.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(row.right - 1, row.top + row.height / 2, { steps: 4 });
+  await page.mouse.up();
+}
+const selectedText = (page) => page.evaluate(() => getSelection().toString());
+const focusedElement = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+
+// The keys that copy a selection: a keyboard's, and on a Mac the browser's
+// menu, whose key event carries its command.
+const COPY_KEYS = [
+  { name: 'Ctrl+C', send: (page) => chord(page, ['Control'], 'c') },
+  { name: 'Ctrl+Insert', send: (page) => chord(page, ['Control'], 'Insert') },
+  { name: 'Cmd+C', send: (page) => sendKey(page, { ...CTRL_C, modifiers: ['Meta'], commands: ['copy'] }), chromium: true },
+];
 
 const cases = {
   'banner and first page': async (page) => {
@@ -338,15 +394,21 @@ const cases = {
 };
 
 // Ctrl-C stops the tests on any layout: on a Cyrillic one key is "с" and
-// only code tells the letter's place.
-for (const [layout, key] of [['Latin', 'c'], ['Cyrillic', '\u0441']]) {
-  cases[`Ctrl-C during the disk tests, ${layout} layout`] = async (page) => {
+// only code tells the letter's place (which only chromium's protocol sets;
+// on the Latin one the keys are a keyboard's, Control down first).
+const CTRL_C_LAYOUTS = [
+  { layout: 'Latin', send: (page) => chord(page, ['Control'], 'c') },
+  { layout: 'Cyrillic', send: (page) => sendKey(page, { ...CTRL_C, key: '\u0441' }), chromium: true },
+];
+for (const { layout, send, chromium } of CTRL_C_LAYOUTS) {
+  const run = async (page) => {
     await intoDiskTests(page);
-    await sendKey(page, { ...CTRL_C, key });
+    await send(page);
     check((await waitForExit(page)) === 'Ended with exit code 1', 'Ctrl-C did not end with code 1');
     check(!(await testFileExists(page)), 'the test file is left after Ctrl-C');
     expectScreen(await readScreen(page), golden('exit'));
   };
+  cases[`Ctrl-C during the disk tests, ${layout} layout`] = chromium ? chromiumOnly(run) : run;
 }
 
 // The PC's keyboard buffer holds 15 keys: keys typed during the disk tests
@@ -354,17 +416,16 @@ for (const [layout, key] of [['Latin', 'c'], ['Cyrillic', '\u0441']]) {
 // question, unless the buffer was full, when it is dropped with a beep.
 // Ctrl-Break empties the buffer and gets through.
 const FULL_BUFFER_CASES = [
-  { typed: 14, then: CTRL_C, end: 'Ended with exit code 2', beeps: 0 },
-  { typed: 15, then: CTRL_C, end: null, beeps: 1 },
-  { typed: 15, then: CTRL_BREAK, end: 'Ended with exit code 1', beeps: 0 },
+  { typed: 14, then: 'Ctrl-C', end: 'Ended with exit code 2', beeps: 0 },
+  { typed: 15, then: 'Ctrl-C', end: null, beeps: 1 },
+  { typed: 15, then: 'Ctrl-Break', end: 'Ended with exit code 1', beeps: 0 },
 ];
 for (const { typed, then, end, beeps: dropped } of FULL_BUFFER_CASES) {
-  const name = `the key buffer: ${typed} keys during the disk tests, then Ctrl-${then.key === 'c' ? 'C' : 'Break'}`;
-  cases[name] = async (page) => {
+  cases[`the key buffer: ${typed} keys during the disk tests, then ${then}`] = async (page) => {
     await countBeeps(page);
     await intoDiskTests(page);
-    for (let i = 0; i < typed; ++i) await sendKey(page, { key: 'x', code: 'KeyX', text: 'x', keyCode: 88 });
-    await sendKey(page, then);
+    await page.keyboard.type('x'.repeat(typed));
+    await chord(page, ['Control'], then === 'Ctrl-C' ? 'c' : 'Pause');
     if (end) {
       check((await waitForExit(page)) === end, `the program did not end "${end}"`);
     } else {
@@ -377,31 +438,45 @@ for (const { typed, then, end, beeps: dropped } of FULL_BUFFER_CASES) {
 }
 
 Object.assign(cases, {
-  'copy: Ctrl+C, Ctrl+Insert and Cmd+C copy a selection; without one Ctrl-C is the program\'s': async (page) => {
+  'copy: a selection made with the mouse is copied, the program going on; without one Ctrl+C is the program\'s':
+  async (page, { kind }) => {
     await toDriveQuestion(page);
-    const row = await box(page, '#screen > .row:nth-of-type(13)');
-    await page.mouse.move(row.left + 1, row.top + row.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(row.right - 1, row.top + row.height / 2, { steps: 4 });
-    await page.mouse.up();
-    // On a Mac the browser's menu copies: the key event carries its command.
-    const CMD_C = { key: 'c', code: 'KeyC', modifiers: ['Meta'], keyCode: 67, commands: ['copy'] };
-    const copyKeys = [CTRL_C, { key: 'Insert', code: 'Insert', modifiers: ['Control'], keyCode: 45 }, CMD_C];
-    for (const copyKey of copyKeys) {
-      await setClipboard(page, '');
-      await sendKey(page, copyKey);
-      const copied = await clipboard(page);
-      check(copied.trim() === "Type the hard disk drive letter (such as 'C'),",
-            `${copyKey.modifiers}+${copyKey.key} copied "${copied}"`);
+    const line = "Type the hard disk drive letter (such as 'C'),";
+    await dragAcross(page, 12);
+    check((await selectedText(page)).trim() === line, `the drag selected "${await selectedText(page)}"`);
+    // A modifier on its own leaves the focus and the selection alone.
+    const before = await focusedElement(page);
+    for (const modifier of ['Shift', 'Control', 'Alt', 'Meta']) {
+      await page.keyboard.down(modifier);
+      await page.keyboard.up(modifier);
+      check((await selectedText(page)).trim() === line && (await focusedElement(page)) === before,
+            `${modifier} alone left "${await selectedText(page)}" selected and the focus on ${await focusedElement(page)}`);
     }
-    // A click clears the selection; Cmd+C without one is not the program's either.
+    for (const { name, send } of COPY_KEYS.filter((copy) => !copy.chromium || kind === 'chromium')) {
+      await setClipboard(page, '-');
+      await send(page);
+      const copied = await clipboard(page);
+      check(copied.trim() === line, `${name} copied "${copied}"`);
+    }
+    // A double click selects a word, and Shift with the cursor keys extends
+    // the selection (in both browsers).
+    const row = await box(page, '#screen > .row:nth-of-type(13)');
+    await page.mouse.click(row.left + (row.width * 10.5) / 80, row.top + row.height / 2, { count: 2 });
+    await page.keyboard.down('Shift');
+    for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowRight');
+    await page.keyboard.up('Shift');
+    await setClipboard(page, '-');
+    await chord(page, ['Control'], 'c');
+    const word = await clipboard(page);
+    check(word === 'hard disk', `the double-clicked word, extended, was copied as "${word}"`);
+    check((await status(page)) === 'Running', `the copying ended the program: ${await status(page)}`);
+    // A click clears the selection. None of the keys above reached the
+    // program, which takes D as its answer; then Ctrl+C is the program's.
     await page.click('#screen');
-    check((await page.evaluate(() => getSelection().toString())) === '', 'the click left a selection');
-    await sendKey(page, CMD_C);
-    // None of them reached the program: it takes D as its answer.
+    check((await selectedText(page)) === '', 'the click left a selection');
     await press(page, 'd');
     await waitForScreenText(page, 'Press Q to quit or any other key');
-    await sendKey(page, CTRL_C);
+    await chord(page, ['Control'], 'c');
     check((await waitForExit(page)) === 'Ended with exit code 2', 'Ctrl-C did not end with code 2');
   },
 
@@ -416,14 +491,14 @@ Object.assign(cases, {
     await press(page, 'n');
     check((await waitForExit(page)) === 'Ended with exit code 0', 'N did not end with code 0');
     expectScreen(await readScreen(page), golden('exit'));
-    await setClipboard(page, '');
+    await setClipboard(page, '-');
     await page.click('#copy');
     const copied = await clipboard(page);
     check(copied === report && copied.includes(RUN_AGAIN) && /\n +Web *(Inf|\d+\.\d)/.test(copied),
           `the copied text is not the report:\n${copied}`);
   },
 
-  'other keyboards: AltGr, Option, a dead key, an input method and paste type a name': async (page) => {
+  'other keyboards: AltGr, Option, a dead key, an input method and paste type a name': chromiumOnly(async (page) => {
     await waitForScreenText(page, 'Q to quit program');
     await press(page, 's');
     await waitForScreenText(page, NAME_PROMPT);
@@ -452,6 +527,25 @@ Object.assign(cases, {
     check(rowText(rows, 13).trimEnd() === line, `the name row reads "${rowText(rows, 13)}"`);
     check(!rowText(rows, 14).trim(), 'the paste ended the line');
     check((await page.$eval('#keys', (e) => e.value)) === '', 'text was left in the keys element');
+    await press(page, 'Enter');
+    await waitForScreenText(page, DRIVE_QUESTION);
+  }),
+
+  'other layouts by a keyboard\'s keys: AltGr, Option, a letter beyond ASCII, and paste with Ctrl+V': async (page) => {
+    await waitForScreenText(page, 'Q to quit program');
+    await press(page, 's');
+    await waitForScreenText(page, NAME_PROMPT);
+    // AltGr as Windows sends it, Control and Alt down first; Option as Alt.
+    await chord(page, ['Control', 'Alt'], '@');
+    await chord(page, ['Alt'], '|');
+    await page.keyboard.type('\u00E9');
+    await setClipboard(page, 'pasted\tinto the name\n');
+    await chord(page, ['Control'], 'v');
+    const line = `${' '.repeat(12)}${NAME_PROMPT} @|\u00E9pastedinto the name`;
+    await waitForScreenText(page, line);
+    const rows = await readScreen(page);
+    check(rowText(rows, 13).trimEnd() === line, `the name row reads "${rowText(rows, 13)}"`);
+    check(!rowText(rows, 14).trim(), 'the paste ended the line');
     await press(page, 'Enter');
     await waitForScreenText(page, DRIVE_QUESTION);
   },
@@ -502,7 +596,9 @@ Object.assign(cases, {
       [{ key: 'Escape', code: 'Escape' }, program([0x1B])],
       [{ key: 'F1', code: 'F1' }, program([0x00, 0x3B])],
       [{ key: 'ArrowDown', code: 'ArrowDown' }, program([0x00, 0x50])],
-      [{ key: 'Shift', code: 'ShiftLeft', shiftKey: true }, program()],
+      // a modifier on its own, and Shift with a cursor key with no selection to extend
+      ...['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock'].map((key) => [{ key, code: key + 'Left' }, LEFT]),
+      [{ key: 'ArrowRight', code: 'ArrowRight', shiftKey: true }, program([0x00, 0x4D])],
       [{ key: 'f', code: 'KeyF', ctrlKey: true, altKey: true }, program()],
       [{ key: 'Pause', code: 'Pause', ctrlKey: true }, { prevented: true, sent: [{ type: 'break' }] }],
     ];
@@ -544,9 +640,10 @@ Object.assign(cases, {
     await page.click('#screen');
     check((await focused()) === 'keys', `a click on the screen gave the focus to ${await focused()}`);
     await page.keyboard.type('e');
-    // A click beside the controls leaves the focus to nobody: a key brings it back.
-    const viewport = page.viewport();
-    await page.mouse.click(viewport.width - 2, viewport.height - 2);
+    // A click on the text beside the controls leaves the focus to nobody: a
+    // key brings it back.
+    const help = await box(page, '#help');
+    await page.mouse.click(help.left + 4, help.top + 4);
     check((await focused()) === 'BODY', `the click beside gave the focus to ${await focused()}`);
     await page.keyboard.type('b');
     check((await focused()) === 'keys', `a key gave the focus to ${await focused()}`);
@@ -555,7 +652,7 @@ Object.assign(cases, {
           'keys typed away from the screen reached the program');
   },
 
-  'screen readers: the screen\'s role and name, the lines announced, no blinking on request': async (page) => {
+  'screen readers: the screen\'s role and name, the lines announced, no blinking on request': chromiumOnly(async (page) => {
     await waitForScreenText(page, 'Q to quit program');
     const session = await devtools(page);
     const tree = async () => {
@@ -603,7 +700,7 @@ Object.assign(cases, {
     check((await animation()) === 'blink', 'the cursor does not blink');
     await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
     check((await animation()) === 'none', 'the cursor blinks under prefers-reduced-motion');
-  },
+  }),
 });
 
 // The screen fits the window in the font's proportions, in real text.
@@ -642,16 +739,27 @@ cases['any window: the screen fits from a phone to a 4K monitor'] = async (page)
         `the cells' proportions change with the window: ${proportions.map((p) => p.toFixed(3))}`);
 };
 
-cases['a phone: a CPU-only pass by touch, the system keyboard and the keys under the screen'] = async (page) => {
-  await page.emulate(KnownDevices['iPhone 13']);
+// A phone: chromium takes the whole device (touch and a coarse pointer);
+// firefox takes its window and touch input.
+const PHONE = KnownDevices['iPhone 13'];
+const onPhone = {
+  chromium: (page) => page.emulate(PHONE),
+  firefox: (page) => page.setViewport(PHONE.viewport),
+};
+// What the system keyboard of a touch device types: text into the focused
+// element, without key events.
+const systemKeyboard = {
+  chromium: async (page, text) => (await devtools(page)).send('Input.insertText', { text }),
+  firefox: async (page, text) => {
+    for (const ch of text) await page.keyboard.sendCharacter(ch);
+  },
+};
+cases['a phone: a CPU-only pass by touch, the system keyboard and the keys under the screen'] = async (page, { kind }) => {
+  await onPhone[kind](page);
   await page.goto(page.url());
   await waitForScreenText(page, 'Q to quit program');
   await countBeeps(page);
   const viewport = page.viewport();
-  const keysRow = await box(page, '#touch-keys');
-  check(keysRow.height > 0 && keysRow.bottom <= viewport.height, `the keys under the screen are at ${JSON.stringify(keysRow)}`);
-  check(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth),
-        'the page scrolls sideways');
   const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
   const tapAt = ({ left, top, width, height }) => page.touchscreen.tap(left + width / 2, top + height / 2);
   const tap = async (selector) => tapAt(await box(page, selector));
@@ -662,8 +770,11 @@ cases['a phone: a CPU-only pass by touch, the system keyboard and the keys under
   await page.evaluate(() => document.activeElement.blur());
   await tap('#screen');
   check((await focused()) === 'keys', `a tap on the screen gave the focus to ${await focused()}`);
-  const session = await devtools(page);
-  const typeOnKeyboard = (text) => session.send('Input.insertText', { text });
+  const keysRow = await box(page, '#touch-keys');
+  check(keysRow.height > 0 && keysRow.bottom <= viewport.height, `the keys under the screen are at ${JSON.stringify(keysRow)}`);
+  check(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth),
+        'the page scrolls sideways');
+  const typeOnKeyboard = (text) => systemKeyboard[kind](page, text);
   await typeOnKeyboard('s');
   await waitForScreenText(page, NAME_PROMPT);
   await typeOnKeyboard('Webx');
@@ -803,6 +914,53 @@ function withinLimit(promise, ms) {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
+// The browsers, each launched with a name for the test server that is not
+// local (for the insecure origin).
+const BROWSERS = [
+  { name: 'chromium', path: CHROMIUM,
+    launch: (profile) => launchBrowser(profile, undefined, [`--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`]) },
+  { name: 'firefox', path: FIREFOX,
+    launch: (profile) => launchFirefox(profile, undefined, { 'network.dns.localDomains': INSECURE_HOST }) },
+];
+
+// A case that needs what only chromium's DevTools protocol gives.
+function chromiumOnly(run) {
+  return Object.assign(run, { browsers: ['chromium'] });
+}
+
+async function runCases(kind, fail) {
+  let passed = 0;
+  const profile = join(workDir, `web-test-profile-${kind.name}`);
+  rmSync(profile, { recursive: true, force: true });
+  mkdirSync(profile, { recursive: true });
+  const site = await serveSite(siteDir);
+  const browser = await kind.launch(profile);
+  try {
+    for (const [name, run] of Object.entries(cases)) {
+      if ((run.browsers && !run.browsers.includes(kind.name)) || !chosen.test(`${kind.name}: ${name}`)) continue;
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      try {
+        await page.goto(site.url + (name.startsWith('?mono') ? '?mono' : ''));
+        await withinLimit(run(page, { browser, site, kind: kind.name }), CASE_LIMIT_MS);
+        check(errors.length === 0, 'the page reported: ' + errors.join('; '));
+        console.log(`ok ${kind.name}: ${name}`);
+        ++passed;
+      } catch (error) {
+        fail(`${kind.name}: ${name}`, error);
+      } finally {
+        await page.close().catch(() => {});
+      }
+    }
+  } finally {
+    await browser.close();
+    await site.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+  return passed;
+}
+
 async function main() {
   let passed = 0;
   let failed = 0;
@@ -812,38 +970,10 @@ async function main() {
   };
   if (!existsSync(join(siteDir, 'index.html')) || !existsSync(join(siteDir, 'quorvalen.wasm'))) {
     fail('the site', new Error(`${siteDir} holds no built site (scripts/build-web.sh builds it)`));
-  } else if (!existsSync(CHROMIUM)) {
-    fail('the browser', new Error(`${CHROMIUM} is missing (scripts/install-deps.sh web installs it)`));
   } else {
-    const profile = join(workDir, 'web-test-profile');
-    rmSync(profile, { recursive: true, force: true });
-    mkdirSync(profile, { recursive: true });
-    const site = await serveSite(siteDir);
-    const browser = await launchBrowser(profile, undefined,
-                                        [`--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`]);
-    await browser.defaultBrowserContext().overridePermissions(
-      new URL(site.url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-    try {
-      for (const [name, run] of Object.entries(cases)) {
-        const page = await browser.newPage();
-        const errors = [];
-        page.on('pageerror', (error) => errors.push(error.message));
-        try {
-          await page.goto(site.url + (name.startsWith('?mono') ? '?mono' : ''));
-          await withinLimit(run(page, { browser, site }), CASE_LIMIT_MS);
-          check(errors.length === 0, 'the page reported: ' + errors.join('; '));
-          console.log(`ok ${name}`);
-          ++passed;
-        } catch (error) {
-          fail(name, error);
-        } finally {
-          await page.close().catch(() => {});
-        }
-      }
-    } finally {
-      await browser.close();
-      await site.close();
-      rmSync(profile, { recursive: true, force: true });
+    for (const kind of BROWSERS) {
+      if (existsSync(kind.path)) passed += await runCases(kind, fail);
+      else fail(kind.name, new Error(`${kind.path} is missing (scripts/install-deps.sh web installs it)`));
     }
   }
   console.log(`${passed} passed, ${failed} failed`);

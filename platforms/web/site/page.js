@@ -62,15 +62,25 @@ function controlLetter(event) {
 
 // The browser's own keys, which the page leaves to it: Tab and Shift+Tab,
 // reload, full screen, developer tools, the Mac's Command keys, zoom, the
-// tabs, the address bar, history and menus, paste, and copying a selection.
+// tabs, the address bar, history and menus, paste, and copying a selection
+// or extending it with Shift and the cursor keys. A modifier pressed on its
+// own is left alone too: a keyboard sends Control by itself before the C of
+// Ctrl+C, and taking it for the program would move the focus and clear the
+// selection that the C is to copy.
 const BROWSER_KEYS = new Set(['Tab', 'F5', 'F11', 'F12']);
+const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper',
+                               'Fn', 'FnLock', 'CapsLock', 'NumLock', 'ScrollLock', 'Symbol', 'SymbolLock']);
+const SELECTING_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End',
+                                'PageUp', 'PageDown']);
 const ZOOM_KEYS = new Set(['+', '=', '-', '_', '0']);
 const ZOOM_PLACES = new Set(['Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0']);
 const BROWSER_CTRL_LETTERS = 'LNRTWV';
 const BROWSER_CTRL_SHIFT_LETTERS = 'CIJNTWV';
 const BROWSER_ALT_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'Home', 'F4']);
 function browserKey(event) {
-  if (event.metaKey || BROWSER_KEYS.has(event.key)) return true;
+  if (event.metaKey || BROWSER_KEYS.has(event.key) || MODIFIER_KEYS.has(event.key)) return true;
+  if (event.shiftKey && !event.ctrlKey && !event.altKey && SELECTING_KEYS.has(event.key))
+    return hasSelection();
   if (event.altKey && !event.ctrlKey)
     return /^[A-Za-z0-9]$/.test(event.key) || BROWSER_ALT_KEYS.has(event.key);
   if (!event.ctrlKey || event.altKey) return event.shiftKey && event.key === 'Insert';
@@ -463,8 +473,13 @@ keysElement.addEventListener('compositionend', function (event) {
   keysElement.value = '';
   sendKeys(textKeys(event.data || ''));
 });
+// Text that reached the element without a beforeinput that could be
+// cancelled (an editing command, some touch keyboards) is typed as well.
 keysElement.addEventListener('input', function (event) {
-  if (!event.isComposing) keysElement.value = '';
+  if (event.isComposing) return;
+  const text = keysElement.value;
+  keysElement.value = '';
+  sendKeys(textKeys(text));
 });
 
 // A click on the screen gives it the focus (and on a touch device brings
