@@ -15,6 +15,7 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
+import { readPng } from './png.mjs';
 import { CHROMIUM, FIREFOX, KnownDevices, launchBrowser, launchFirefox, readScreen, rowText, serveSite,
          status, TEST_FILE, testFileExists, waitForScreenText as waitForText } from '../../tools/web/browser.mjs';
 
@@ -703,40 +704,203 @@ Object.assign(cases, {
   }),
 });
 
-// The screen fits the window in the font's proportions, in real text.
+// The screen fits the window in the font's proportions, in real text, as
+// large as what stays in sight below it lets it be: the status, and in a
+// window 720 pixels high or more the help (three lines). From 1280x800 up
+// the whole page is within the window; nowhere does it scroll sideways.
 const WINDOWS = [
   { width: 390, height: 844, deviceScaleFactor: 3 },
   { width: 1100, height: 760 },
+  { width: 1280, height: 800 },
   { width: 2560, height: 1440 },
   { width: 3840, height: 2160 },
 ];
+const HELP_IN_SIGHT_FROM = 720;
 cases['any window: the screen fits from a phone to a 4K monitor'] = async (page) => {
   await waitForScreenText(page, 'Q to quit program');
-  const proportions = [];
   for (const window of WINDOWS) {
     await page.setViewport(window);
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await nextFrames(page);
     const size = `${window.width}x${window.height}`;
     const shown = await page.evaluate(() => {
-      const rect = (e) => e.getBoundingClientRect();
+      const rect = (e) => e.getBoundingClientRect().toJSON();
       const rows = document.querySelectorAll('#screen > .row');
-      return { scrollWidth: document.documentElement.scrollWidth, clientWidth: document.documentElement.clientWidth,
-               screen: rect(document.getElementById('screen')).toJSON(),
-               status: rect(document.getElementById('status')).toJSON(),
-               cell: rect(rows[0]).width / 80, row: rect(rows[1]).top - rect(rows[0]).top };
+      const page = document.documentElement;
+      return { scrollWidth: page.scrollWidth, clientWidth: page.clientWidth, scrollHeight: page.scrollHeight,
+               screen: rect(document.getElementById('screen')), status: rect(document.getElementById('status')),
+               help: rect(document.getElementById('help')),
+               cell: rows[0].getBoundingClientRect().width / 80, row: rows[1].getBoundingClientRect().top - rows[0].getBoundingClientRect().top,
+               font: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize),
+               ratios: ['--cell-ratio', '--row-ratio'].map((name) =>
+                 parseFloat(getComputedStyle(document.getElementById('screen')).getPropertyValue(name))) };
     });
     check(shown.scrollWidth <= shown.clientWidth, `${size}: the page scrolls sideways`);
     const { screen } = shown;
-    check(screen.left >= 0 && screen.top >= 0 && screen.right <= window.width && shown.status.bottom <= window.height,
-          `${size}: the screen ${JSON.stringify(screen)} and the status are not within the window`);
-    check(screen.width >= 0.9 * window.width || screen.height >= 0.85 * window.height,
+    const inSight = window.height >= HELP_IN_SIGHT_FROM ? shown.help : shown.status;
+    check(screen.left >= 0 && screen.top >= 0 && screen.right <= window.width && inSight.bottom <= window.height,
+          `${size}: the screen ${JSON.stringify(screen)} and ${inSight === shown.help ? 'the help' : 'the status'} ` +
+          `(to ${inSight.bottom}) are not within the window`);
+    // One row more would not fit: the width is filled, or what stays in
+    // sight ends less than a row (and its share of the width's rounding)
+    // above the window's bottom.
+    check(screen.width >= window.width - 32 - 2 * shown.cell || window.height - inSight.bottom < 2 * shown.row,
           `${size}: the screen is ${Math.round(screen.width)}x${Math.round(screen.height)}, small for the window`);
-    proportions.push(shown.cell / shown.row);
+    if (window.width >= 1280 && window.height >= 800)
+      check(shown.scrollHeight <= window.height, `${size}: the page is ${shown.scrollHeight} pixels high`);
+    // A cell and a row are the font's, each less than a device pixel short.
+    const pixel = 1 / (window.deviceScaleFactor || 1);
+    const [cellRatio, rowRatio] = shown.ratios;
+    for (const [name, length, full] of [['cell', shown.cell, shown.font * cellRatio], ['row', shown.row, shown.font * rowRatio]])
+      check(length <= full + 0.01 && length > full - pixel, `${size}: a ${name} of ${length} pixels for a font of ${shown.font}`);
     expectScreen(await readScreen(page), golden('first-page'));
   }
-  const largest = proportions[proportions.length - 1];
-  check(proportions.every((p) => Math.abs(p / largest - 1) < 0.05),
-        `the cells' proportions change with the window: ${proportions.map((p) => p.toFixed(3))}`);
+};
+
+// No jolt at load: the stylesheet lays the page out at its final size
+// before page.js runs (here: a site whose page.js is empty), on a phone and
+// on displays, so that nothing moves when the program's screen appears.
+const LOAD_WINDOWS = [
+  { width: 412, height: 823, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true },
+  { width: 1280, height: 800 },
+  { width: 2560, height: 1440, deviceScaleFactor: 1.5 },
+];
+const LAID_OUT = ['#screen', '#touch-keys', '.bar', '#help'];
+function boxes(page) {
+  return page.evaluate((selectors) => selectors.map((selector) => {
+    const { left, top, width, height } = document.querySelector(selector).getBoundingClientRect();
+    return { selector, left, top, width, height };
+  }), LAID_OUT);
+}
+cases['no jolt at load: the page has its final layout before page.js runs'] = async (page, { site }) => {
+  const bare = await serveSite(siteDir, { '/page.js': () => '' });
+  try {
+    const moved = [];
+    for (const window of LOAD_WINDOWS) {
+      await page.setViewport(window);
+      await page.goto(bare.url);
+      const before = await boxes(page);
+      await page.goto(site.url);
+      await waitForScreenText(page, 'Q to quit program');
+      const after = await boxes(page);
+      before.forEach((box, i) => {
+        if (['left', 'top', 'width', 'height'].some((side) => Math.abs(box[side] - after[i][side]) > 0.5))
+          moved.push(`${window.width}x${window.height}: ${box.selector} from ${JSON.stringify(box)} to ${JSON.stringify(after[i])}`);
+      });
+    }
+    check(moved.length === 0, 'the page moved as page.js ran:\n  ' + moved.join('\n  '));
+  } finally {
+    await bare.close();
+  }
+};
+
+// The screen at the device pixel ratios of phones and scaled displays, in
+// the windows of a phone held upright and on its side: 25 rows of 80 cells,
+// each a whole number of device pixels, every run of characters on its
+// cells, and in the picture the browser shows no seam between rows: where
+// two rows hold blanks of the same background one above the other, every
+// device pixel from the middle of the upper to the middle of the lower is
+// that background.
+const RATIOS = [1, 1.25, 1.5, 1.75, 2, 2.625, 2.75, 3];
+const SEAM_WINDOWS = [{ width: 412, height: 915 }, { width: 844, height: 390 }];
+const nextFrames = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+function screenGeometry(page) {
+  return page.evaluate(() => {
+    const rows = [...document.querySelectorAll('#screen > .row')];
+    return rows.map((row) => {
+      const box = row.getBoundingClientRect();
+      let col = 0;
+      const runs = [...row.querySelectorAll('span:not(.cursor)')].map((run) => {
+        const { left, width } = run.getBoundingClientRect();
+        const shown = { col, length: run.textContent.length, left: left - box.left, width };
+        col += shown.length;
+        return shown;
+      });
+      return { left: box.left, top: box.top, width: box.width, height: box.height, runs };
+    });
+  });
+}
+
+// What is wrong with the geometry, in device pixels: sizes and the rows'
+// places whole within a twentieth (the browsers lay out in 64ths and 60ths
+// of a CSS pixel), each run within a quarter of its cells.
+function geometryFaults(rows, ratio) {
+  const faults = [];
+  const near = (css, want, within) => Math.abs((css - want) * ratio) <= within;
+  const whole = (css) => near(css, Math.round(css * ratio) / ratio, 0.05);
+  const cell = rows[0].width / 80;
+  if (rows.length !== 25) faults.push(`${rows.length} rows`);
+  if (!whole(cell) || !whole(rows[0].height)) faults.push(`cells of ${cell * ratio}x${rows[0].height * ratio} device pixels`);
+  rows.forEach((row, r) => {
+    if (!whole(row.top) || !near(row.top - rows[0].top, (r * Math.round(rows[0].height * ratio)) / ratio, 0.05) ||
+        !near(row.height, rows[0].height, 0.05))
+      faults.push(`row ${r} at ${row.top * ratio}, ${row.height * ratio} high`);
+    for (const run of row.runs)
+      if (!near(run.left, run.col * cell, 0.25) || !near(run.width, run.length * cell, 0.25))
+        faults.push(`row ${r}: the run at column ${run.col} starts at ${run.left / cell} cells, ${run.width / cell} wide`);
+  });
+  return faults.slice(0, 3);
+}
+
+// The first seam found, or null. A colour blended with itself may come
+// out one step off in a channel; no eye tells two steps apart.
+const SAME_COLOUR = 2;
+function seam(picture, geometry, rows, cursor, ratio) {
+  const rgb = (css) => css.match(/\d+/g).map(Number);
+  const blank = (r, c) => rows[r][c].ch === ' ' && !(cursor && cursor.row === r && cursor.col === c);
+  const cell = geometry[0].width / 80;
+  for (let r = 0; r + 1 < 25; ++r) {
+    const [upper, lower] = [geometry[r], geometry[r + 1]];
+    const top = Math.floor((upper.top + upper.height / 2) * ratio);
+    const bottom = Math.floor((lower.top + lower.height / 2) * ratio);
+    for (let c = 0; c < 80;) {
+      const background = rows[r][c].background;
+      let end = c;
+      while (end < 80 && blank(r, end) && blank(r + 1, end) && rows[r][end].background === background &&
+             rows[r + 1][end].background === background) ++end;
+      if (end - c >= 2) {
+        const want = rgb(background);
+        // Three device pixels from the characters beside: a glyph may stand
+        // two into the next cell in firefox, which places the glyphs of a
+        // run in 60ths of a CSS pixel, so that they drift from their cells
+        // by up to 1/120 of a CSS pixel each.
+        const left = Math.ceil((upper.left + c * cell) * ratio) + 3;
+        const right = Math.floor((upper.left + end * cell) * ratio) - 4;
+        for (let y = top; y <= bottom; ++y) {
+          for (let x = left; x <= right; ++x) {
+            const shown = picture.pixel(x, y);
+            if (shown.some((v, i) => Math.abs(v - want[i]) > SAME_COLOUR))
+              return `rgb(${shown}) instead of ${background} at device pixel ${x},${y}, between rows ${r} and ${r + 1}`;
+          }
+        }
+      }
+      c = Math.max(end, c + 1);
+    }
+  }
+  return null;
+}
+
+cases['no seams: 25 whole rows of 80 cells, one unbroken colour, at the ratios of phones and displays'] = async (page) => {
+  await toDriveQuestion(page);
+  const faults = [];
+  for (const ratio of RATIOS) {
+    for (const window of SEAM_WINDOWS) {
+      await page.setViewport({ ...window, deviceScaleFactor: ratio });
+      await nextFrames(page);
+      const where = `${window.width}x${window.height} at ${ratio}`;
+      const geometry = await screenGeometry(page);
+      const wrong = geometryFaults(geometry, ratio);
+      if (wrong.length > 0) {
+        faults.push(`${where}: ${wrong.join('; ')}`);
+        continue;
+      }
+      const picture = readPng(Buffer.from(await page.screenshot({ type: 'png' })));
+      const found = seam(picture, geometry, await readScreen(page), await cursorCell(page), ratio);
+      if (found) faults.push(`${where}: ${found}`);
+    }
+  }
+  check(faults.length === 0, 'the screen is drawn wrongly:\n  ' + faults.join('\n  '));
 };
 
 // A phone: chromium takes the whole device (touch and a coarse pointer);

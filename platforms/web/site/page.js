@@ -158,6 +158,7 @@ function buildScreen() {
   for (let r = 0; r < ROWS; ++r) {
     const row = document.createElement('div');
     row.className = 'row';
+    row.style.setProperty('--r', r);
     row.setAttribute('aria-hidden', 'true');
     row.textContent = ' '.repeat(COLS);
     screenElement.appendChild(row);
@@ -165,50 +166,35 @@ function buildScreen() {
   }
 }
 
-// The font's proportions per pixel of its size, measured once: a cell's
-// width, and a row's height, the font's own line but no higher than its
-// full block, so that the blocks of one row meet those of the next.
-let cellRatio = 0;
-let rowRatio = 0;
-function measureFont() {
-  const probe = 100;
-  screenElement.style.fontSize = probe + 'px';
-  screenElement.style.lineHeight = '';
+// The font's proportions per pixel of its size: a cell's width, and a
+// row's height, the font's own line but no higher than its full block, so
+// that the blocks of one row meet those of the next. The stylesheet holds
+// them for the font it names first; they are set here only when the font
+// that the browser took is another (by more than the two browsers' own
+// measures of one font differ), as the screen would move if they changed.
+const RATIO_TOLERANCE = 0.005;
+function fitFont() {
+  const probe = 1000;
   const context = document.createElement('canvas').getContext('2d');
   context.font = probe + 'px ' + getComputedStyle(screenElement).fontFamily;
   const block = context.measureText('\u2588');
   const blockHeight = block.actualBoundingBoxAscent + block.actualBoundingBoxDescent;
-  const line = rows[0].element.getBoundingClientRect().height;
-  cellRatio = context.measureText('0').width / probe;
-  rowRatio = Math.min(blockHeight > 0 ? blockHeight : line, line) / probe;
+  const line = block.fontBoundingBoxAscent + block.fontBoundingBoxDescent;
+  const measured = {
+    '--cell-ratio': context.measureText('0').width / probe,
+    '--row-ratio': Math.min(blockHeight > 0 ? blockHeight : line, line) / probe,
+  };
+  const style = getComputedStyle(screenElement);
+  const differs = Object.entries(measured).some(([name, ratio]) =>
+    Math.abs(ratio / parseFloat(style.getPropertyValue(name)) - 1) > RATIO_TOLERANCE);
+  if (differs)
+    for (const [name, ratio] of Object.entries(measured)) screenElement.style.setProperty(name, String(ratio));
 }
 
-// The screen as large as the window takes it, in the font's proportions:
-// within the window's width, and within its height less what stays in sight
-// below the screen (the keys of a touch device, the status, the note on
-// drive C). Twice, as the lines below wrap at the screen's width.
-const SMALLEST_FONT_PX = 4;
-function fitScreen() {
-  const pixel = 1 / (window.devicePixelRatio || 1);
-  const style = screenElement.style;
-  const main = screenElement.parentElement.getBoundingClientRect();
-  const page = getComputedStyle(screenElement.parentElement);
-  const paddingX = parseFloat(page.paddingLeft) + parseFloat(page.paddingRight);
-  for (let pass = 0; pass < 2; ++pass) {
-    const box = screenElement.getBoundingClientRect();
-    const first = rows[0].element.getBoundingClientRect();
-    const last = rows[ROWS - 1].element.getBoundingClientRect();
-    const below = (driveNote.hidden ? statusElement.parentElement : driveNote)
-      .getBoundingClientRect().bottom - box.bottom;
-    const width = document.documentElement.clientWidth - paddingX - (box.width - first.width);
-    const height = window.innerHeight - (box.top - main.top) - parseFloat(page.paddingBottom) -
-                   (box.height - (last.bottom - first.top)) - below;
-    const size = Math.max(SMALLEST_FONT_PX,
-                          Math.min(width / (COLS * cellRatio), height / (ROWS * rowRatio)));
-    style.setProperty('--pixel', pixel + 'px');
-    style.fontSize = size + 'px';
-    style.lineHeight = Math.floor((size * rowRatio) / pixel) * pixel + 'px';
-  }
+// One device pixel, to which the stylesheet rounds the cells and rows: it
+// knows the common ratios, and this is the exact one, a zoom's included.
+function setPixel() {
+  document.documentElement.style.setProperty('--pixel', 'calc(1px / ' + (window.devicePixelRatio || 1) + ')');
 }
 
 // Each row is drawn as runs of cells with the same attribute; a row that did
@@ -231,6 +217,7 @@ function drawRow(r, cells, classesOf) {
     }
     const run = document.createElement('span');
     run.className = classesOf(attr);
+    run.style.setProperty('--cells', text.length);
     run.textContent = text;
     row.appendChild(run);
   }
@@ -374,7 +361,6 @@ function showDriveNote(reason) {
   driveNote.textContent = 'Drive C does not exist here, so the disk tests cannot run: ' +
                           DRIVE_NOTES[reason];
   driveNote.hidden = false;
-  fitScreen();
 }
 
 let worker = null;
@@ -496,9 +482,7 @@ touchKeys.addEventListener('click', function (event) {
   if (button) sendKeys([[Number(button.dataset.codes)]]);
 });
 function showTouchKeys() {
-  if (!touchKeys.hidden) return;
-  touchKeys.hidden = false;
-  fitScreen();
+  document.documentElement.classList.add('touched');
 }
 window.addEventListener('touchstart', showTouchKeys, { passive: true, once: true });
 
@@ -520,10 +504,9 @@ restartButton.addEventListener('click', function () {
   start();
 });
 
-window.addEventListener('resize', fitScreen);
+window.addEventListener('resize', setPixel);
 
 buildScreen();
-measureFont();
-touchKeys.hidden = !matchMedia('(any-pointer: coarse)').matches;
-fitScreen();
+fitFont();
+setPixel();
 start();
