@@ -653,6 +653,41 @@ Object.assign(cases, {
           'keys typed away from the screen reached the program');
   },
 
+  'screen readers hear a changed screen at a time, not the echo of the keys typed': async (page) => {
+    const log = () => page.$$eval('#spoken > *', (entries) => entries.map((entry) =>
+      [...entry.children].map((line) => line.textContent)));
+    // Waits until an entry holds the line, and gives the entries added since
+    // the count given.
+    const heardSince = async (count, line) => {
+      await page.waitForFunction((text) => [...document.querySelectorAll('#spoken p')].some((p) => p.textContent === text),
+                                 { timeout: STEP_LIMIT_MS, polling: 'mutation' }, line);
+      return (await log()).slice(count);
+    };
+    await waitForScreenText(page, 'Q to quit program');
+    await press(page, 's');
+    const prompt = await heardSince(0, NAME_PROMPT);
+    let count = (await log()).length;
+    await page.keyboard.type('Tester');
+    await waitForScreenText(page, `${NAME_PROMPT} Tester`);
+    await nextFrames(page);
+    check((await log()).length === count, `the typed name was announced: ${JSON.stringify((await log()).slice(count))}`);
+    check(prompt.some((entry) => entry.includes('Please enter the name of this system') && entry.includes(NAME_PROMPT)),
+          `the prompt was not heard as one screen: ${JSON.stringify(prompt)}`);
+    await press(page, 'Enter');
+    const question = await heardSince(count, 'or type Q to quit this program:');
+    check(question.length === 1 && question[0].length === 3 && !JSON.stringify(question).includes('Tester'),
+          `the drive question was heard as ${JSON.stringify(question)}`);
+    count = (await log()).length;
+    // The drive letter, which the program echoes before its confirmation,
+    // is heard once: as the key typed, not again from the log.
+    await press(page, 'c');
+    const confirmation = await heardSince(count, 'Run hard disk benchmarks using drive C? (Y, N, Q):');
+    check(confirmation.length === 1 && confirmation[0].length === 1,
+          `the confirmation was heard as ${JSON.stringify(confirmation)}`);
+    await press(page, 'q');
+    check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
+  },
+
   'screen readers: the screen\'s role and name, the lines announced, no blinking on request': chromiumOnly(async (page) => {
     await waitForScreenText(page, 'Q to quit program');
     const session = await devtools(page);

@@ -269,19 +269,48 @@ function ringBell() {
   }
 }
 
-// What a screen reader hears, politely, in the log: the words of each row
-// that changed (the runs of text that hold a letter or a digit, without the
-// line and block characters), and of a row that grew at its end, as a line
-// being typed does, only what it grew by. Three or more rows of graphics
-// alone, such as the banner, make a picture, announced as the page's title.
+// What a screen reader hears, politely, in the log: one entry for each
+// screen that changed, with the words of each row that changed (the runs of
+// text that hold a letter or a digit, without the line and block
+// characters), and of a row that grew at its end, as a line being typed
+// does, only what it grew by. Three or more rows of graphics alone, such as
+// the banner, make a picture, announced as the page's title. What a row
+// grows by when the program echoes the keys that the person typed (or
+// pasted) is left out: the screen reader speaks the keys as they are typed,
+// so that an answer is heard once, and a name typed is not spelt out again
+// letter by letter.
 const GRAPHICS = /[\u2500-\u25FF]/g;
 const GRAPHIC = /[\u2500-\u25FF]/;
 const PICTURE_ROWS = 3;
-const SPOKEN_LINES = 50;
+const SPOKEN_ENTRIES = 20;
 const SPEAK_DELAY_MS = 250;
 const spokenWords = [];
 const spokenPictures = [];
 let speechTimer = 0;
+// The characters typed and not yet seen echoed, upper-cased (the program
+// may echo an answer so) and without spaces, which no word holds; at most
+// a line's worth.
+let unechoed = '';
+const UNECHOED_ROOM = 256;
+
+function noteTyped(keys) {
+  for (const codes of keys) {
+    if (codes.length !== 1) continue;
+    if (codes[0] === BACKSPACE) unechoed = unechoed.slice(0, -1);
+    else if (codes[0] > 0x20) unechoed += codePage[codes[0]].toUpperCase();
+  }
+  unechoed = unechoed.slice(-UNECHOED_ROOM);
+}
+
+// Whether text is the echo of keys typed; the keys echoed are then taken
+// off, so that each is echoed once.
+function takeEcho(text) {
+  const typed = text.replace(/ /g, '').toUpperCase();
+  const at = unechoed.indexOf(typed);
+  if (at < 0) return false;
+  unechoed = unechoed.slice(at + typed.length);
+  return true;
+}
 
 function rowWords(text) {
   return text.replace(GRAPHICS, ' ').split(' ').filter((word) => /[\p{L}\p{N}]/u.test(word))
@@ -292,7 +321,9 @@ function newWords(r, words) {
   const before = spokenWords[r] || '';
   spokenWords[r] = words;
   if (words === before || words === '' || before.startsWith(words)) return '';
-  return before !== '' && words.startsWith(before) ? words.slice(before.length).trim() : words;
+  if (before === '' || !words.startsWith(before)) return words;
+  const grown = words.slice(before.length).trim();
+  return takeEcho(grown) ? '' : grown;
 }
 
 function speak(cells) {
@@ -318,12 +349,15 @@ function speak(cells) {
     const line = r < ROWS ? newWords(r, words) : '';
     if (line !== '') lines.push(line);
   }
+  if (lines.length === 0) return;
+  const entry = document.createElement('div');
   for (const line of lines) {
     const paragraph = document.createElement('p');
     paragraph.textContent = line;
-    spokenElement.appendChild(paragraph);
+    entry.appendChild(paragraph);
   }
-  while (spokenElement.childElementCount > SPOKEN_LINES) spokenElement.firstElementChild.remove();
+  spokenElement.appendChild(entry);
+  while (spokenElement.childElementCount > SPOKEN_ENTRIES) spokenElement.firstElementChild.remove();
 }
 
 // The screen at the program's last wait for a key, for the copy after the
@@ -383,6 +417,7 @@ function start() {
   keptScreen = null;
   spokenWords.length = 0;
   spokenPictures.length = 0;
+  unechoed = '';
   statusElement.textContent = 'Running';
   restartButton.hidden = true;
   copyButton.hidden = true;
@@ -410,7 +445,9 @@ function start() {
 }
 
 function sendKeys(keys) {
-  if (running && keys.length > 0) worker.postMessage({ type: 'keys', keys: keys });
+  if (!running || keys.length === 0) return;
+  noteTyped(keys);
+  worker.postMessage({ type: 'keys', keys: keys });
 }
 
 function takeFocus() {
@@ -440,7 +477,9 @@ document.addEventListener('paste', function (event) {
   event.preventDefault();
   takeFocus();
   const keys = textKeys(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
-  if (keys.length > 0) worker.postMessage({ type: 'paste', keys: keys });
+  if (keys.length === 0) return;
+  noteTyped(keys);
+  worker.postMessage({ type: 'paste', keys: keys });
 });
 
 // What a touch keyboard or an input method types into the keys' element
