@@ -39,14 +39,16 @@ function glyph(code) {
 // The readable stand-ins that golden_print takes for a report row.
 const STAND_INS = { '\u2588': '#', '\u258C': '|', '\u25BA': '>', '\u25C4': '<', '\u2550': '=' };
 
-// The PC's 16 text colours, and the monochrome adapter's looks as the page
-// draws them.
+// The PC's 16 text colours, with light grey a shade lighter as a
+// foreground (for 7:1 on blue), and the monochrome adapter's looks as the
+// page draws them.
 const PALETTE = ['0,0,0', '0,0,170', '0,170,0', '0,170,170', '170,0,0', '170,0,170', '170,85,0',
                  '170,170,170', '85,85,85', '85,85,255', '85,255,85', '85,255,255', '255,85,85',
                  '255,85,255', '255,255,85', '255,255,255'].map((c) => `rgb(${c.replaceAll(',', ', ')})`);
+const FOREGROUNDS = PALETTE.map((colour, i) => (i === 7 ? 'rgb(192, 192, 192)' : colour));
 const MONO = { normal: 'rgb(51, 187, 85)', bright: 'rgb(153, 255, 170)', black: 'rgb(0, 0, 0)' };
 function colours(attr, mono) {
-  if (!mono) return { color: PALETTE[attr & 0x0F], background: PALETTE[(attr >> 4) & 0x07] };
+  if (!mono) return { color: FOREGROUNDS[attr & 0x0F], background: PALETTE[(attr >> 4) & 0x07] };
   switch (attr) {
     case 0x70: return { color: MONO.black, background: MONO.normal };
     case 0x07: return { color: MONO.normal, background: MONO.black };
@@ -237,7 +239,7 @@ async function toDriveQuestion(page, name = '') {
     const cursor = await cursorCell(page);
     const col = 12 + NAME_PROMPT.length + 1 + name.length;
     check(cursor && cursor.row === 13 && cursor.col === col && cursor.width === 1 &&
-          cursor.colour === PALETTE[7], `the cursor is at ${JSON.stringify(cursor)}, not 13,${col}`);
+          cursor.colour === FOREGROUNDS[7], `the cursor is at ${JSON.stringify(cursor)}, not 13,${col}`);
   }
   await press(page, 'Enter');
   await waitForScreenText(page, DRIVE_QUESTION);
