@@ -833,10 +833,8 @@ cases['no jolt at load: the page has its final layout before page.js runs'] = as
 // The screen at the device pixel ratios of phones and scaled displays, in
 // the windows of a phone held upright and on its side: 25 rows of 80 cells,
 // each a whole number of device pixels, every run of characters on its
-// cells, and in the picture the browser shows no seam between rows: where
-// two rows hold blanks of the same background one above the other, every
-// device pixel from the middle of the upper to the middle of the lower is
-// that background.
+// cells, and in the picture the browser shows no seam between rows, in the
+// text area, the banner's bands and its blocks.
 const RATIOS = [1, 1.25, 1.5, 1.75, 2, 2.625, 2.75, 3];
 const SEAM_WINDOWS = [{ width: 412, height: 915 }, { width: 844, height: 390 }];
 const nextFrames = (page) =>
@@ -880,24 +878,32 @@ function geometryFaults(rows, ratio) {
   return faults.slice(0, 3);
 }
 
-// The first seam found, or null. A colour blended with itself may come
-// out one step off in a channel; no eye tells two steps apart.
-const SAME_COLOUR = 2;
+// The first seam found, or null. A cell is of one colour when it is blank
+// (its background) or a full block (its foreground); where two such cells
+// of the same colour stand one above the other, the picture is that colour
+// from the middle of the upper to the middle of the lower. A colour
+// blended with itself, or a glyph's anti-aliased edge drawn on its own
+// colour, may come out a few steps off in a channel (of 255); no eye tells
+// them apart, where a seam is tens of steps off.
+const SAME_COLOUR = 4;
 function seam(picture, geometry, rows, cursor, ratio) {
   const rgb = (css) => css.match(/\d+/g).map(Number);
-  const blank = (r, c) => rows[r][c].ch === ' ' && !(cursor && cursor.row === r && cursor.col === c);
+  const solid = (r, c) => {
+    if (cursor && cursor.row === r && cursor.col === c) return null;
+    if (rows[r][c].ch === ' ') return rows[r][c].background;
+    return rows[r][c].ch === '\u2588' ? rows[r][c].color : null;
+  };
   const cell = geometry[0].width / 80;
   for (let r = 0; r + 1 < 25; ++r) {
     const [upper, lower] = [geometry[r], geometry[r + 1]];
     const top = Math.floor((upper.top + upper.height / 2) * ratio);
     const bottom = Math.floor((lower.top + lower.height / 2) * ratio);
     for (let c = 0; c < 80;) {
-      const background = rows[r][c].background;
+      const colour = solid(r, c);
       let end = c;
-      while (end < 80 && blank(r, end) && blank(r + 1, end) && rows[r][end].background === background &&
-             rows[r + 1][end].background === background) ++end;
+      while (colour && end < 80 && solid(r, end) === colour && solid(r + 1, end) === colour) ++end;
       if (end - c >= 2) {
-        const want = rgb(background);
+        const want = rgb(colour);
         // Three device pixels from the characters beside: a glyph may stand
         // two into the next cell in firefox, which places the glyphs of a
         // run in 60ths of a CSS pixel, so that they drift from their cells
@@ -908,7 +914,7 @@ function seam(picture, geometry, rows, cursor, ratio) {
           for (let x = left; x <= right; ++x) {
             const shown = picture.pixel(x, y);
             if (shown.some((v, i) => Math.abs(v - want[i]) > SAME_COLOUR))
-              return `rgb(${shown}) instead of ${background} at device pixel ${x},${y}, between rows ${r} and ${r + 1}`;
+              return `rgb(${shown}) instead of ${colour} at device pixel ${x},${y}, between rows ${r} and ${r + 1}`;
           }
         }
       }
@@ -918,23 +924,37 @@ function seam(picture, geometry, rows, cursor, ratio) {
   return null;
 }
 
+// At the drive question (the banner) and at the report of a CPU pass (its
+// bars).
+const SEAM_SCREENS = [
+  ['the drive question', (page) => toDriveQuestion(page, 'Web')],
+  ['the report', async (page) => {
+    await press(page, 'Enter');
+    await waitForScreenText(page, 'Perform CPU benchmark tests only?');
+    await press(page, 'y');
+    await waitForScreenText(page, RUN_AGAIN);
+  }],
+];
 cases['no seams: 25 whole rows of 80 cells, one unbroken colour, at the ratios of phones and displays'] = async (page) => {
-  await toDriveQuestion(page);
   const faults = [];
-  for (const ratio of RATIOS) {
-    for (const window of SEAM_WINDOWS) {
-      await page.setViewport({ ...window, deviceScaleFactor: ratio });
-      await nextFrames(page);
-      const where = `${window.width}x${window.height} at ${ratio}`;
-      const geometry = await screenGeometry(page);
-      const wrong = geometryFaults(geometry, ratio);
-      if (wrong.length > 0) {
-        faults.push(`${where}: ${wrong.join('; ')}`);
-        continue;
+  for (const [screen, reach] of SEAM_SCREENS) {
+    await page.setViewport({ width: 1100, height: 760 });
+    await reach(page);
+    for (const ratio of RATIOS) {
+      for (const window of SEAM_WINDOWS) {
+        await page.setViewport({ ...window, deviceScaleFactor: ratio });
+        await nextFrames(page);
+        const where = `${screen}, ${window.width}x${window.height} at ${ratio}`;
+        const geometry = await screenGeometry(page);
+        const wrong = geometryFaults(geometry, ratio);
+        if (wrong.length > 0) {
+          faults.push(`${where}: ${wrong.join('; ')}`);
+          continue;
+        }
+        const picture = readPng(Buffer.from(await page.screenshot({ type: 'png' })));
+        const found = seam(picture, geometry, await readScreen(page), await cursorCell(page), ratio);
+        if (found) faults.push(`${where}: ${found}`);
       }
-      const picture = readPng(Buffer.from(await page.screenshot({ type: 'png' })));
-      const found = seam(picture, geometry, await readScreen(page), await cursorCell(page), ratio);
-      if (found) faults.push(`${where}: ${found}`);
     }
   }
   check(faults.length === 0, 'the screen is drawn wrongly:\n  ' + faults.join('\n  '));

@@ -197,6 +197,37 @@ function setPixel() {
   document.documentElement.style.setProperty('--pixel', 'calc(1px / ' + (window.devicePixelRatio || 1) + ')');
 }
 
+// The block characters are painted as their cells' areas too, behind the
+// glyph, which may fall a fraction of a pixel short of its cell and leave a
+// seam where two blocks meet: one layer of the run's background for each
+// stretch of one block character, in the run's foreground. Like the
+// background, the paint reaches a pixel into the next row.
+const HALF_ROW = 'calc(var(--row) / 2)';
+const HALF_CELL = 'calc(var(--cell) / 2)';
+const BLOCK_PAINTS = {
+  '\u2588': 'linear-gradient(currentColor, currentColor)',
+  '\u2580': `linear-gradient(currentColor ${HALF_ROW}, transparent 0)`,
+  '\u2584': `linear-gradient(transparent ${HALF_ROW}, currentColor 0)`,
+  '\u258C': `repeating-linear-gradient(to right, currentColor 0 ${HALF_CELL}, transparent 0 var(--cell))`,
+  '\u2590': `repeating-linear-gradient(to right, transparent 0 ${HALF_CELL}, currentColor 0 var(--cell))`,
+};
+function paintBlocks(run, text) {
+  const layers = [];
+  for (let i = 0; i < text.length;) {
+    let end = i + 1;
+    while (end < text.length && text[end] === text[i]) ++end;
+    if (text[i] in BLOCK_PAINTS)
+      layers.push({ image: BLOCK_PAINTS[text[i]], at: `calc(${i} * var(--cell)) 0`,
+                    size: `calc(${end - i} * var(--cell)) 100%` });
+    i = end;
+  }
+  if (layers.length === 0) return;
+  run.style.backgroundImage = layers.map((layer) => layer.image).join(', ');
+  run.style.backgroundPosition = layers.map((layer) => layer.at).join(', ');
+  run.style.backgroundSize = layers.map((layer) => layer.size).join(', ');
+  run.style.backgroundRepeat = 'no-repeat';
+}
+
 // Each row is drawn as runs of cells with the same attribute; a row that did
 // not change is left alone, so that a selection in it stays.
 function drawRow(r, cells, classesOf) {
@@ -219,6 +250,7 @@ function drawRow(r, cells, classesOf) {
     run.className = classesOf(attr);
     run.style.setProperty('--cells', text.length);
     run.textContent = text;
+    paintBlocks(run, text);
     row.appendChild(run);
   }
 }
