@@ -830,6 +830,33 @@ cases['no jolt at load: the page has its final layout before page.js runs'] = as
   }
 };
 
+// Where the browser took another font than the stylesheet's first (whose
+// proportions the stylesheet holds), page.js measures it and sizes the
+// cells by it: here the stylesheet's proportions are made wrong instead.
+cases['another font: page.js sizes the cells by the font the browser took'] = async (page) => {
+  const wrong = { '--cell-ratio': '0.5', '--row-ratio': '1.3' };
+  const site = await serveSite(siteDir, { '/page.css': (body) =>
+    Object.entries(wrong).reduce((css, [name, value]) => css.replace(new RegExp(`${name}: [0-9.]+;`), `${name}: ${value};`), body) });
+  try {
+    await page.goto(site.url);
+    await waitForScreenText(page, 'Q to quit program');
+    const shown = await page.evaluate(() => {
+      const row = document.querySelector('#screen > .row').getBoundingClientRect();
+      const screen = document.getElementById('screen');
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = '100px ' + getComputedStyle(screen).fontFamily;
+      return { cell: row.width / 80, row: row.height, font: parseFloat(getComputedStyle(screen).fontSize),
+               advance: context.measureText('0').width / 100, stylesheet: getComputedStyle(screen).getPropertyValue('--cell-ratio') };
+    });
+    check(shown.stylesheet.trim() !== wrong['--cell-ratio'], 'the wrong proportions stayed');
+    check(Math.abs(shown.cell - shown.font * shown.advance) < 1 && shown.row / shown.font < 1.25,
+          `cells of ${shown.cell}x${shown.row} pixels for a font of ${shown.font} whose digits are ${shown.advance} wide`);
+    expectScreen(await readScreen(page), golden('first-page'));
+  } finally {
+    await site.close();
+  }
+};
+
 // The screen at the device pixel ratios of phones and scaled displays, in
 // the windows of a phone held upright and on its side: 25 rows of 80 cells,
 // each a whole number of device pixels, every run of characters on its
@@ -868,7 +895,7 @@ function geometryFaults(rows, ratio) {
   if (rows.length !== 25) faults.push(`${rows.length} rows`);
   if (!whole(cell) || !whole(rows[0].height)) faults.push(`cells of ${cell * ratio}x${rows[0].height * ratio} device pixels`);
   rows.forEach((row, r) => {
-    if (!whole(row.top) || !near(row.top - rows[0].top, (r * Math.round(rows[0].height * ratio)) / ratio, 0.05) ||
+    if (!whole(row.left) || !whole(row.top) || !near(row.top - rows[0].top, (r * Math.round(rows[0].height * ratio)) / ratio, 0.05) ||
         !near(row.height, rows[0].height, 0.05))
       faults.push(`row ${r} at ${row.top * ratio}, ${row.height * ratio} high`);
     for (const run of row.runs)

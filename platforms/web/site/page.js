@@ -184,11 +184,11 @@ function fitFont() {
     '--cell-ratio': context.measureText('0').width / probe,
     '--row-ratio': Math.min(blockHeight > 0 ? blockHeight : line, line) / probe,
   };
-  const style = getComputedStyle(screenElement);
+  const root = document.documentElement;
+  const style = getComputedStyle(root);
   const differs = Object.entries(measured).some(([name, ratio]) =>
     Math.abs(ratio / parseFloat(style.getPropertyValue(name)) - 1) > RATIO_TOLERANCE);
-  if (differs)
-    for (const [name, ratio] of Object.entries(measured)) screenElement.style.setProperty(name, String(ratio));
+  if (differs) for (const [name, ratio] of Object.entries(measured)) root.style.setProperty(name, String(ratio));
 }
 
 // One device pixel, to which the stylesheet rounds the cells and rows: it
