@@ -104,7 +104,7 @@ if built build-dos dos_exe >/dev/null && built build-dos dos_elf >/dev/null; the
     about "the memory with the disk tests" README.md 'about (\d+) KB of free memory' $all
     about "the memory without them" README.md '\((\d+) KB without the disk tests\)' "${dos[memory]}"
     about "the code segment" docs/dos.md 'the code \(about (\d+) KB\)' "${dos[code]}"
-    about "the stack" docs/dos.md 'a (\d+) KB stack' "${dos[stack]}"
+    about "the stack" docs/dos.md 'an? (\d+) KB stack' "${dos[stack]}"
     about "the data segment" docs/dos.md '\(about (\d+) KB before the heap\)' "${dos[data]}"
     about "the memory without the disk tests" docs/dos.md 'its stack take about (\d+) KB' "${dos[memory]}"
     about "the disk buffer" docs/dos.md 'buffer another (\d+) KB' "${dos[buffer]}"

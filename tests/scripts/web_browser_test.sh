@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The web edition, build-web/site/ (which run-tests.sh builds first with
-# scripts/build-web.sh), in Debian's headless chromium driven by
-# puppeteer-core (tests/web/browser_test.mjs): the banner and first page,
+# scripts/build-web.sh), in Debian's headless chromium and firefox-esr
+# driven by puppeteer-core (tests/web/browser_test.mjs), with real input
+# (a keyboard's keys, mouse drags, touch taps): the banner and first page,
 # Q at the first page and the button that starts afresh, function and
 # cursor keys and Backspace, a CPU-only pass, a disk pass on C with the test
 # file in the page's storage, Ctrl-C during the disk tests on a Latin and a
 # Cyrillic layout, the 15-key buffer, Ctrl-Break at a question, a letter
-# that is no drive and the monochrome adapter; copying a selection and the
-# last screen, other keyboards (AltGr, Option, dead keys, an input method,
-# paste), the browser's own keys, Tab out and back, the accessibility tree,
-# the screen fitted to windows from a phone to 4K, a pass by touch, no
-# drive C without synchronous storage, and the test file left at load.
+# that is no drive and the monochrome adapter; copying a mouse selection
+# and the last screen, other keyboards (AltGr, Option, dead keys, an input
+# method, paste), the browser's own keys, Tab out and back, what a screen
+# reader hears and the accessibility tree, the screen fitted to windows
+# from a phone to 4K, the layout before page.js runs, no seams at the pixel
+# ratios of phones and displays, a pass by touch, no drive C without
+# synchronous storage, and the test file left at load.
 # A missing site or browser fails the test.
 set -u
 : "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"

@@ -1,20 +1,26 @@
-// The web edition in the system's headless chromium: the site served by a
-// plain static server on a local port, each case on a fresh page, with a
-// time limit of its own (a hang fails it). The screens are compared cell by
-// cell, characters and colours, with the unit tests' golden screens, which
-// golden_print writes out.
+// The web edition in the system's headless chromium and firefox-esr: the
+// site served by a plain static server on a local port, each case on a
+// fresh page, with a time limit of its own (a hang fails it), in both
+// browsers unless it needs what only chromium's DevTools protocol gives
+// (keys with chosen fields, an input method, the accessibility tree). The
+// screens are compared cell by cell, characters and colours, with the unit
+// tests' golden screens, which golden_print writes out.
 //
-//   node browser_test.mjs SITE_DIR GOLDEN_PRINT WORK_DIR
+//   node browser_test.mjs SITE_DIR GOLDEN_PRINT WORK_DIR [PATTERN]
 //
+// PATTERN, a regular expression, runs only the cases whose names, as
+// "browser: case", it matches.
 // The last line is "N passed, N failed"; the exit status is 1 when a case
 // failed.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { CHROMIUM, KnownDevices, launchBrowser, readScreen, rowText, serveSite, TEST_FILE,
-         testFileExists, waitForScreenText as waitForText } from '../../tools/web/browser.mjs';
+import { readPng } from './png.mjs';
+import { CHROMIUM, FIREFOX, KnownDevices, launchBrowser, launchFirefox, readScreen, rowText, serveSite,
+         status, TEST_FILE, testFileExists, waitForScreenText as waitForText } from '../../tools/web/browser.mjs';
 
-const [siteDir, goldenPrint, workDir] = process.argv.slice(2);
+const [siteDir, goldenPrint, workDir, pattern = ''] = process.argv.slice(2);
+const chosen = new RegExp(pattern);
 const CASE_LIMIT_MS = 90_000;
 // A name for the test server that is not local, so that its pages are not a
 // secure context.
@@ -33,14 +39,16 @@ function glyph(code) {
 // The readable stand-ins that golden_print takes for a report row.
 const STAND_INS = { '\u2588': '#', '\u258C': '|', '\u25BA': '>', '\u25C4': '<', '\u2550': '=' };
 
-// The PC's 16 text colours, and the monochrome adapter's looks as the page
-// draws them.
+// The PC's 16 text colours, with light grey a shade lighter as a
+// foreground (for 7:1 on blue), and the monochrome adapter's looks as the
+// page draws them.
 const PALETTE = ['0,0,0', '0,0,170', '0,170,0', '0,170,170', '170,0,0', '170,0,170', '170,85,0',
                  '170,170,170', '85,85,85', '85,85,255', '85,255,85', '85,255,255', '255,85,85',
                  '255,85,255', '255,255,85', '255,255,255'].map((c) => `rgb(${c.replaceAll(',', ', ')})`);
+const FOREGROUNDS = PALETTE.map((colour, i) => (i === 7 ? 'rgb(192, 192, 192)' : colour));
 const MONO = { normal: 'rgb(51, 187, 85)', bright: 'rgb(153, 255, 170)', black: 'rgb(0, 0, 0)' };
 function colours(attr, mono) {
-  if (!mono) return { color: PALETTE[attr & 0x0F], background: PALETTE[(attr >> 4) & 0x07] };
+  if (!mono) return { color: FOREGROUNDS[attr & 0x0F], background: PALETTE[(attr >> 4) & 0x07] };
   switch (attr) {
     case 0x70: return { color: MONO.black, background: MONO.normal };
     case 0x07: return { color: MONO.normal, background: MONO.black };
@@ -91,7 +99,7 @@ async function waitForExit(page) {
   await page.waitForFunction(
     () => document.getElementById('status').textContent.startsWith('Ended'),
     { timeout: STEP_LIMIT_MS, polling: 'mutation' });
-  return page.$eval('#status', (element) => element.textContent);
+  return status(page);
 }
 
 
@@ -113,13 +121,46 @@ async function sendKey(page, { key, code = '', modifiers = [], text, keyCode = 0
   await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...fields });
 }
 const CTRL_C = { key: 'c', code: 'KeyC', modifiers: ['Control'], keyCode: 67 };
-const CTRL_BREAK = { key: 'Pause', code: 'Pause', modifiers: ['Control'], keyCode: 19 };
 
+// The system's clipboard, read and written as a person would: on a page
+// of its own, with Ctrl+V into a text field and Ctrl+C from one. The page
+// under test is brought to the front again.
+async function withTextField(page, act) {
+  const helper = await page.browser().newPage();
+  try {
+    await helper.goto(new URL('page.css', page.url()).href);
+    await helper.evaluate(() => {
+      document.body.innerHTML = '<textarea id="field"></textarea>';
+    });
+    return await act(helper);
+  } finally {
+    await helper.close();
+    await page.bringToFront();
+  }
+}
 function clipboard(page) {
-  return page.evaluate(() => navigator.clipboard.readText());
+  return withTextField(page, async (helper) => {
+    await helper.focus('#field');
+    await chord(helper, ['Control'], 'v');
+    return helper.$eval('#field', (field) => field.value);
+  });
 }
 function setClipboard(page, text) {
-  return page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  return withTextField(page, async (helper) => {
+    await helper.$eval('#field', (field, t) => {
+      field.value = t;
+      field.select();
+    }, text);
+    await chord(helper, ['Control'], 'c');
+  });
+}
+
+// A key pressed with modifiers as a keyboard sends them: each modifier's
+// own keydown first, and its keyup after the key's.
+async function chord(page, modifiers, key) {
+  for (const modifier of modifiers) await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
 }
 
 // Counts the page's beeps from now on: the tones it starts.
@@ -150,10 +191,8 @@ function box(page, selector) {
   });
 }
 
-async function press(page, key, modifier) {
-  if (modifier) await page.keyboard.down(modifier);
-  await page.keyboard.press(key);
-  if (modifier) await page.keyboard.up(modifier);
+function press(page, key, modifier) {
+  return chord(page, modifier ? [modifier] : [], key);
 }
 
 // The cell the cursor is drawn on, and the colour it is drawn in.
@@ -200,7 +239,7 @@ async function toDriveQuestion(page, name = '') {
     const cursor = await cursorCell(page);
     const col = 12 + NAME_PROMPT.length + 1 + name.length;
     check(cursor && cursor.row === 13 && cursor.col === col && cursor.width === 1 &&
-          cursor.colour === PALETTE[7], `the cursor is at ${JSON.stringify(cursor)}, not 13,${col}`);
+          cursor.colour === FOREGROUNDS[7], `the cursor is at ${JSON.stringify(cursor)}, not 13,${col}`);
   }
   await press(page, 'Enter');
   await waitForScreenText(page, DRIVE_QUESTION);
@@ -231,6 +270,26 @@ async function reportAndEnd(page, layout, mono = false) {
   expectScreen(await readScreen(page), golden(...(mono ? ['--mono'] : []), 'exit'), mono);
   return mine.text;
 }
+
+// A selection made as a person makes one: a drag with the mouse across a
+// row of the screen, from its first cell to its last.
+async function dragAcross(page, r) {
+  const row = await box(page, `#screen > .row:nth-of-type(${r + 1})`);
+  await page.mouse.move(row.left + 1, row.top + row.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(row.right - 1, row.top + row.height / 2, { steps: 4 });
+  await page.mouse.up();
+}
+const selectedText = (page) => page.evaluate(() => getSelection().toString());
+const focusedElement = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+
+// The keys that copy a selection: a keyboard's, and on a Mac the browser's
+// menu, whose key event carries its command.
+const COPY_KEYS = [
+  { name: 'Ctrl+C', send: (page) => chord(page, ['Control'], 'c') },
+  { name: 'Ctrl+Insert', send: (page) => chord(page, ['Control'], 'Insert') },
+  { name: 'Cmd+C', send: (page) => sendKey(page, { ...CTRL_C, modifiers: ['Meta'], commands: ['copy'] }), chromium: true },
+];
 
 const cases = {
   'banner and first page': async (page) => {
@@ -338,15 +397,21 @@ const cases = {
 };
 
 // Ctrl-C stops the tests on any layout: on a Cyrillic one key is "с" and
-// only code tells the letter's place.
-for (const [layout, key] of [['Latin', 'c'], ['Cyrillic', '\u0441']]) {
-  cases[`Ctrl-C during the disk tests, ${layout} layout`] = async (page) => {
+// only code tells the letter's place (which only chromium's protocol sets;
+// on the Latin one the keys are a keyboard's, Control down first).
+const CTRL_C_LAYOUTS = [
+  { layout: 'Latin', send: (page) => chord(page, ['Control'], 'c') },
+  { layout: 'Cyrillic', send: (page) => sendKey(page, { ...CTRL_C, key: '\u0441' }), chromium: true },
+];
+for (const { layout, send, chromium } of CTRL_C_LAYOUTS) {
+  const run = async (page) => {
     await intoDiskTests(page);
-    await sendKey(page, { ...CTRL_C, key });
+    await send(page);
     check((await waitForExit(page)) === 'Ended with exit code 1', 'Ctrl-C did not end with code 1');
     check(!(await testFileExists(page)), 'the test file is left after Ctrl-C');
     expectScreen(await readScreen(page), golden('exit'));
   };
+  cases[`Ctrl-C during the disk tests, ${layout} layout`] = chromium ? chromiumOnly(run) : run;
 }
 
 // The PC's keyboard buffer holds 15 keys: keys typed during the disk tests
@@ -354,17 +419,16 @@ for (const [layout, key] of [['Latin', 'c'], ['Cyrillic', '\u0441']]) {
 // question, unless the buffer was full, when it is dropped with a beep.
 // Ctrl-Break empties the buffer and gets through.
 const FULL_BUFFER_CASES = [
-  { typed: 14, then: CTRL_C, end: 'Ended with exit code 2', beeps: 0 },
-  { typed: 15, then: CTRL_C, end: null, beeps: 1 },
-  { typed: 15, then: CTRL_BREAK, end: 'Ended with exit code 1', beeps: 0 },
+  { typed: 14, then: 'Ctrl-C', end: 'Ended with exit code 2', beeps: 0 },
+  { typed: 15, then: 'Ctrl-C', end: null, beeps: 1 },
+  { typed: 15, then: 'Ctrl-Break', end: 'Ended with exit code 1', beeps: 0 },
 ];
 for (const { typed, then, end, beeps: dropped } of FULL_BUFFER_CASES) {
-  const name = `the key buffer: ${typed} keys during the disk tests, then Ctrl-${then.key === 'c' ? 'C' : 'Break'}`;
-  cases[name] = async (page) => {
+  cases[`the key buffer: ${typed} keys during the disk tests, then ${then}`] = async (page) => {
     await countBeeps(page);
     await intoDiskTests(page);
-    for (let i = 0; i < typed; ++i) await sendKey(page, { key: 'x', code: 'KeyX', text: 'x', keyCode: 88 });
-    await sendKey(page, then);
+    await page.keyboard.type('x'.repeat(typed));
+    await chord(page, ['Control'], then === 'Ctrl-C' ? 'c' : 'Pause');
     if (end) {
       check((await waitForExit(page)) === end, `the program did not end "${end}"`);
     } else {
@@ -377,31 +441,45 @@ for (const { typed, then, end, beeps: dropped } of FULL_BUFFER_CASES) {
 }
 
 Object.assign(cases, {
-  'copy: Ctrl+C, Ctrl+Insert and Cmd+C copy a selection; without one Ctrl-C is the program\'s': async (page) => {
+  'copy: a selection made with the mouse is copied, the program going on; without one Ctrl+C is the program\'s':
+  async (page, { kind }) => {
     await toDriveQuestion(page);
-    const row = await box(page, '#screen > .row:nth-of-type(13)');
-    await page.mouse.move(row.left + 1, row.top + row.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(row.right - 1, row.top + row.height / 2, { steps: 4 });
-    await page.mouse.up();
-    // On a Mac the browser's menu copies: the key event carries its command.
-    const CMD_C = { key: 'c', code: 'KeyC', modifiers: ['Meta'], keyCode: 67, commands: ['copy'] };
-    const copyKeys = [CTRL_C, { key: 'Insert', code: 'Insert', modifiers: ['Control'], keyCode: 45 }, CMD_C];
-    for (const copyKey of copyKeys) {
-      await setClipboard(page, '');
-      await sendKey(page, copyKey);
-      const copied = await clipboard(page);
-      check(copied.trim() === "Type the hard disk drive letter (such as 'C'),",
-            `${copyKey.modifiers}+${copyKey.key} copied "${copied}"`);
+    const line = "Type the hard disk drive letter (such as 'C'),";
+    await dragAcross(page, 12);
+    check((await selectedText(page)).trim() === line, `the drag selected "${await selectedText(page)}"`);
+    // A modifier on its own leaves the focus and the selection alone.
+    const before = await focusedElement(page);
+    for (const modifier of ['Shift', 'Control', 'Alt', 'Meta']) {
+      await page.keyboard.down(modifier);
+      await page.keyboard.up(modifier);
+      check((await selectedText(page)).trim() === line && (await focusedElement(page)) === before,
+            `${modifier} alone left "${await selectedText(page)}" selected and the focus on ${await focusedElement(page)}`);
     }
-    // A click clears the selection; Cmd+C without one is not the program's either.
+    for (const { name, send } of COPY_KEYS.filter((copy) => !copy.chromium || kind === 'chromium')) {
+      await setClipboard(page, '-');
+      await send(page);
+      const copied = await clipboard(page);
+      check(copied.trim() === line, `${name} copied "${copied}"`);
+    }
+    // A double click selects a word, and Shift with the cursor keys extends
+    // the selection (in both browsers).
+    const row = await box(page, '#screen > .row:nth-of-type(13)');
+    await page.mouse.click(row.left + (row.width * 10.5) / 80, row.top + row.height / 2, { count: 2 });
+    await page.keyboard.down('Shift');
+    for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowRight');
+    await page.keyboard.up('Shift');
+    await setClipboard(page, '-');
+    await chord(page, ['Control'], 'c');
+    const word = await clipboard(page);
+    check(word === 'hard disk', `the double-clicked word, extended, was copied as "${word}"`);
+    check((await status(page)) === 'Running', `the copying ended the program: ${await status(page)}`);
+    // A click clears the selection. None of the keys above reached the
+    // program, which takes D as its answer; then Ctrl+C is the program's.
     await page.click('#screen');
-    check((await page.evaluate(() => getSelection().toString())) === '', 'the click left a selection');
-    await sendKey(page, CMD_C);
-    // None of them reached the program: it takes D as its answer.
+    check((await selectedText(page)) === '', 'the click left a selection');
     await press(page, 'd');
     await waitForScreenText(page, 'Press Q to quit or any other key');
-    await sendKey(page, CTRL_C);
+    await chord(page, ['Control'], 'c');
     check((await waitForExit(page)) === 'Ended with exit code 2', 'Ctrl-C did not end with code 2');
   },
 
@@ -416,14 +494,14 @@ Object.assign(cases, {
     await press(page, 'n');
     check((await waitForExit(page)) === 'Ended with exit code 0', 'N did not end with code 0');
     expectScreen(await readScreen(page), golden('exit'));
-    await setClipboard(page, '');
+    await setClipboard(page, '-');
     await page.click('#copy');
     const copied = await clipboard(page);
     check(copied === report && copied.includes(RUN_AGAIN) && /\n +Web *(Inf|\d+\.\d)/.test(copied),
           `the copied text is not the report:\n${copied}`);
   },
 
-  'other keyboards: AltGr, Option, a dead key, an input method and paste type a name': async (page) => {
+  'other keyboards: AltGr, Option, a dead key, an input method and paste type a name': chromiumOnly(async (page) => {
     await waitForScreenText(page, 'Q to quit program');
     await press(page, 's');
     await waitForScreenText(page, NAME_PROMPT);
@@ -452,6 +530,25 @@ Object.assign(cases, {
     check(rowText(rows, 13).trimEnd() === line, `the name row reads "${rowText(rows, 13)}"`);
     check(!rowText(rows, 14).trim(), 'the paste ended the line');
     check((await page.$eval('#keys', (e) => e.value)) === '', 'text was left in the keys element');
+    await press(page, 'Enter');
+    await waitForScreenText(page, DRIVE_QUESTION);
+  }),
+
+  'other layouts by a keyboard\'s keys: AltGr, Option, a letter beyond ASCII, and paste with Ctrl+V': async (page) => {
+    await waitForScreenText(page, 'Q to quit program');
+    await press(page, 's');
+    await waitForScreenText(page, NAME_PROMPT);
+    // AltGr as Windows sends it, Control and Alt down first; Option as Alt.
+    await chord(page, ['Control', 'Alt'], '@');
+    await chord(page, ['Alt'], '|');
+    await page.keyboard.type('\u00E9');
+    await setClipboard(page, 'pasted\tinto the name\n');
+    await chord(page, ['Control'], 'v');
+    const line = `${' '.repeat(12)}${NAME_PROMPT} @|\u00E9pastedinto the name`;
+    await waitForScreenText(page, line);
+    const rows = await readScreen(page);
+    check(rowText(rows, 13).trimEnd() === line, `the name row reads "${rowText(rows, 13)}"`);
+    check(!rowText(rows, 14).trim(), 'the paste ended the line');
     await press(page, 'Enter');
     await waitForScreenText(page, DRIVE_QUESTION);
   },
@@ -502,7 +599,9 @@ Object.assign(cases, {
       [{ key: 'Escape', code: 'Escape' }, program([0x1B])],
       [{ key: 'F1', code: 'F1' }, program([0x00, 0x3B])],
       [{ key: 'ArrowDown', code: 'ArrowDown' }, program([0x00, 0x50])],
-      [{ key: 'Shift', code: 'ShiftLeft', shiftKey: true }, program()],
+      // a modifier on its own, and Shift with a cursor key with no selection to extend
+      ...['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock'].map((key) => [{ key, code: key + 'Left' }, LEFT]),
+      [{ key: 'ArrowRight', code: 'ArrowRight', shiftKey: true }, program([0x00, 0x4D])],
       [{ key: 'f', code: 'KeyF', ctrlKey: true, altKey: true }, program()],
       [{ key: 'Pause', code: 'Pause', ctrlKey: true }, { prevented: true, sent: [{ type: 'break' }] }],
     ];
@@ -544,9 +643,10 @@ Object.assign(cases, {
     await page.click('#screen');
     check((await focused()) === 'keys', `a click on the screen gave the focus to ${await focused()}`);
     await page.keyboard.type('e');
-    // A click beside the controls leaves the focus to nobody: a key brings it back.
-    const viewport = page.viewport();
-    await page.mouse.click(viewport.width - 2, viewport.height - 2);
+    // A click on the text beside the controls leaves the focus to nobody: a
+    // key brings it back.
+    const help = await box(page, '#help');
+    await page.mouse.click(help.left + 4, help.top + 4);
     check((await focused()) === 'BODY', `the click beside gave the focus to ${await focused()}`);
     await page.keyboard.type('b');
     check((await focused()) === 'keys', `a key gave the focus to ${await focused()}`);
@@ -555,7 +655,42 @@ Object.assign(cases, {
           'keys typed away from the screen reached the program');
   },
 
-  'screen readers: the screen\'s role and name, the lines announced, no blinking on request': async (page) => {
+  'screen readers hear a changed screen at a time, not the echo of the keys typed': async (page) => {
+    const log = () => page.$$eval('#spoken > *', (entries) => entries.map((entry) =>
+      [...entry.children].map((line) => line.textContent)));
+    // Waits until an entry holds the line, and gives the entries added since
+    // the count given.
+    const heardSince = async (count, line) => {
+      await page.waitForFunction((text) => [...document.querySelectorAll('#spoken p')].some((p) => p.textContent === text),
+                                 { timeout: STEP_LIMIT_MS, polling: 'mutation' }, line);
+      return (await log()).slice(count);
+    };
+    await waitForScreenText(page, 'Q to quit program');
+    await press(page, 's');
+    const prompt = await heardSince(0, NAME_PROMPT);
+    let count = (await log()).length;
+    await page.keyboard.type('Tester');
+    await waitForScreenText(page, `${NAME_PROMPT} Tester`);
+    await nextFrames(page);
+    check((await log()).length === count, `the typed name was announced: ${JSON.stringify((await log()).slice(count))}`);
+    check(prompt.some((entry) => entry.includes('Please enter the name of this system') && entry.includes(NAME_PROMPT)),
+          `the prompt was not heard as one screen: ${JSON.stringify(prompt)}`);
+    await press(page, 'Enter');
+    const question = await heardSince(count, 'or type Q to quit this program:');
+    check(question.length === 1 && question[0].length === 3 && !JSON.stringify(question).includes('Tester'),
+          `the drive question was heard as ${JSON.stringify(question)}`);
+    count = (await log()).length;
+    // The drive letter, which the program echoes before its confirmation,
+    // is heard once: as the key typed, not again from the log.
+    await press(page, 'c');
+    const confirmation = await heardSince(count, 'Run hard disk benchmarks using drive C? (Y, N, Q):');
+    check(confirmation.length === 1 && confirmation[0].length === 1,
+          `the confirmation was heard as ${JSON.stringify(confirmation)}`);
+    await press(page, 'q');
+    check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
+  },
+
+  'screen readers: the screen\'s role and name, the lines announced, no blinking on request': chromiumOnly(async (page) => {
     await waitForScreenText(page, 'Q to quit program');
     const session = await devtools(page);
     const tree = async () => {
@@ -603,55 +738,276 @@ Object.assign(cases, {
     check((await animation()) === 'blink', 'the cursor does not blink');
     await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
     check((await animation()) === 'none', 'the cursor blinks under prefers-reduced-motion');
-  },
+  }),
 });
 
-// The screen fits the window in the font's proportions, in real text.
+// The screen fits the window in the font's proportions, in real text, as
+// large as what stays in sight below it lets it be: the status, and in a
+// window 720 pixels high or more the help (three lines). From 1280x800 up
+// the whole page is within the window; nowhere does it scroll sideways.
 const WINDOWS = [
   { width: 390, height: 844, deviceScaleFactor: 3 },
   { width: 1100, height: 760 },
+  { width: 1280, height: 800 },
   { width: 2560, height: 1440 },
   { width: 3840, height: 2160 },
 ];
+const HELP_IN_SIGHT_FROM = 720;
 cases['any window: the screen fits from a phone to a 4K monitor'] = async (page) => {
   await waitForScreenText(page, 'Q to quit program');
-  const proportions = [];
   for (const window of WINDOWS) {
     await page.setViewport(window);
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await nextFrames(page);
     const size = `${window.width}x${window.height}`;
     const shown = await page.evaluate(() => {
-      const rect = (e) => e.getBoundingClientRect();
+      const rect = (e) => e.getBoundingClientRect().toJSON();
       const rows = document.querySelectorAll('#screen > .row');
-      return { scrollWidth: document.documentElement.scrollWidth, clientWidth: document.documentElement.clientWidth,
-               screen: rect(document.getElementById('screen')).toJSON(),
-               status: rect(document.getElementById('status')).toJSON(),
-               cell: rect(rows[0]).width / 80, row: rect(rows[1]).top - rect(rows[0]).top };
+      const page = document.documentElement;
+      return { scrollWidth: page.scrollWidth, clientWidth: page.clientWidth, scrollHeight: page.scrollHeight,
+               screen: rect(document.getElementById('screen')), status: rect(document.getElementById('status')),
+               help: rect(document.getElementById('help')),
+               cell: rows[0].getBoundingClientRect().width / 80, row: rows[1].getBoundingClientRect().top - rows[0].getBoundingClientRect().top,
+               font: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize),
+               ratios: ['--cell-ratio', '--row-ratio'].map((name) =>
+                 parseFloat(getComputedStyle(document.getElementById('screen')).getPropertyValue(name))) };
     });
     check(shown.scrollWidth <= shown.clientWidth, `${size}: the page scrolls sideways`);
     const { screen } = shown;
-    check(screen.left >= 0 && screen.top >= 0 && screen.right <= window.width && shown.status.bottom <= window.height,
-          `${size}: the screen ${JSON.stringify(screen)} and the status are not within the window`);
-    check(screen.width >= 0.9 * window.width || screen.height >= 0.85 * window.height,
+    const inSight = window.height >= HELP_IN_SIGHT_FROM ? shown.help : shown.status;
+    check(screen.left >= 0 && screen.top >= 0 && screen.right <= window.width && inSight.bottom <= window.height,
+          `${size}: the screen ${JSON.stringify(screen)} and ${inSight === shown.help ? 'the help' : 'the status'} ` +
+          `(to ${inSight.bottom}) are not within the window`);
+    // One row more would not fit: the width is filled, or what stays in
+    // sight ends less than a row (and its share of the width's rounding)
+    // above the window's bottom.
+    check(screen.width >= window.width - 32 - 2 * shown.cell || window.height - inSight.bottom < 2 * shown.row,
           `${size}: the screen is ${Math.round(screen.width)}x${Math.round(screen.height)}, small for the window`);
-    proportions.push(shown.cell / shown.row);
+    if (window.width >= 1280 && window.height >= 800)
+      check(shown.scrollHeight <= window.height, `${size}: the page is ${shown.scrollHeight} pixels high`);
+    // A cell and a row are the font's, each less than a device pixel short.
+    const pixel = 1 / (window.deviceScaleFactor || 1);
+    const [cellRatio, rowRatio] = shown.ratios;
+    for (const [name, length, full] of [['cell', shown.cell, shown.font * cellRatio], ['row', shown.row, shown.font * rowRatio]])
+      check(length <= full + 0.01 && length > full - pixel, `${size}: a ${name} of ${length} pixels for a font of ${shown.font}`);
     expectScreen(await readScreen(page), golden('first-page'));
   }
-  const largest = proportions[proportions.length - 1];
-  check(proportions.every((p) => Math.abs(p / largest - 1) < 0.05),
-        `the cells' proportions change with the window: ${proportions.map((p) => p.toFixed(3))}`);
 };
 
-cases['a phone: a CPU-only pass by touch, the system keyboard and the keys under the screen'] = async (page) => {
-  await page.emulate(KnownDevices['iPhone 13']);
+// No jolt at load: the stylesheet lays the page out at its final size
+// before page.js runs (here: a site whose page.js is empty), on a phone and
+// on displays, so that nothing moves when the program's screen appears.
+const LOAD_WINDOWS = [
+  { width: 412, height: 823, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true },
+  { width: 1280, height: 800 },
+  { width: 2560, height: 1440, deviceScaleFactor: 1.5 },
+];
+const LAID_OUT = ['#screen', '#touch-keys', '.bar', '#help'];
+function boxes(page) {
+  return page.evaluate((selectors) => selectors.map((selector) => {
+    const { left, top, width, height } = document.querySelector(selector).getBoundingClientRect();
+    return { selector, left, top, width, height };
+  }), LAID_OUT);
+}
+cases['no jolt at load: the page has its final layout before page.js runs'] = async (page, { site }) => {
+  const bare = await serveSite(siteDir, { '/page.js': () => '' });
+  try {
+    const moved = [];
+    for (const window of LOAD_WINDOWS) {
+      await page.setViewport(window);
+      await page.goto(bare.url);
+      const before = await boxes(page);
+      await page.goto(site.url);
+      await waitForScreenText(page, 'Q to quit program');
+      const after = await boxes(page);
+      before.forEach((box, i) => {
+        if (['left', 'top', 'width', 'height'].some((side) => Math.abs(box[side] - after[i][side]) > 0.5))
+          moved.push(`${window.width}x${window.height}: ${box.selector} from ${JSON.stringify(box)} to ${JSON.stringify(after[i])}`);
+      });
+    }
+    check(moved.length === 0, 'the page moved as page.js ran:\n  ' + moved.join('\n  '));
+  } finally {
+    await bare.close();
+  }
+};
+
+// Where the browser took another font than the stylesheet's first (whose
+// proportions the stylesheet holds), page.js measures it and sizes the
+// cells by it: here the stylesheet's proportions are made wrong instead.
+cases['another font: page.js sizes the cells by the font the browser took'] = async (page) => {
+  const wrong = { '--cell-ratio': '0.5', '--row-ratio': '1.3' };
+  const site = await serveSite(siteDir, { '/page.css': (body) =>
+    Object.entries(wrong).reduce((css, [name, value]) => css.replace(new RegExp(`${name}: [0-9.]+;`), `${name}: ${value};`), body) });
+  try {
+    await page.goto(site.url);
+    await waitForScreenText(page, 'Q to quit program');
+    const shown = await page.evaluate(() => {
+      const row = document.querySelector('#screen > .row').getBoundingClientRect();
+      const screen = document.getElementById('screen');
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = '100px ' + getComputedStyle(screen).fontFamily;
+      return { cell: row.width / 80, row: row.height, font: parseFloat(getComputedStyle(screen).fontSize),
+               advance: context.measureText('0').width / 100, stylesheet: getComputedStyle(screen).getPropertyValue('--cell-ratio') };
+    });
+    check(shown.stylesheet.trim() !== wrong['--cell-ratio'], 'the wrong proportions stayed');
+    check(Math.abs(shown.cell - shown.font * shown.advance) < 1 && shown.row / shown.font < 1.25,
+          `cells of ${shown.cell}x${shown.row} pixels for a font of ${shown.font} whose digits are ${shown.advance} wide`);
+    expectScreen(await readScreen(page), golden('first-page'));
+  } finally {
+    await site.close();
+  }
+};
+
+// The screen at the device pixel ratios of phones and scaled displays, in
+// the windows of a phone held upright and on its side: 25 rows of 80 cells,
+// each a whole number of device pixels, every run of characters on its
+// cells, and in the picture the browser shows no seam between rows, in the
+// text area, the banner's bands and its blocks.
+const RATIOS = [1, 1.25, 1.5, 1.75, 2, 2.625, 2.75, 3];
+const SEAM_WINDOWS = [{ width: 412, height: 915 }, { width: 844, height: 390 }];
+const nextFrames = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+function screenGeometry(page) {
+  return page.evaluate(() => {
+    const rows = [...document.querySelectorAll('#screen > .row')];
+    return rows.map((row) => {
+      const box = row.getBoundingClientRect();
+      let col = 0;
+      const runs = [...row.querySelectorAll('span:not(.cursor)')].map((run) => {
+        const { left, width } = run.getBoundingClientRect();
+        const shown = { col, length: run.textContent.length, left: left - box.left, width };
+        col += shown.length;
+        return shown;
+      });
+      return { left: box.left, top: box.top, width: box.width, height: box.height, runs };
+    });
+  });
+}
+
+// What is wrong with the geometry, in device pixels: sizes and the rows'
+// places whole within a twentieth (the browsers lay out in 64ths and 60ths
+// of a CSS pixel), each run within a quarter of its cells.
+function geometryFaults(rows, ratio) {
+  const faults = [];
+  const near = (css, want, within) => Math.abs((css - want) * ratio) <= within;
+  const whole = (css) => near(css, Math.round(css * ratio) / ratio, 0.05);
+  const cell = rows[0].width / 80;
+  if (rows.length !== 25) faults.push(`${rows.length} rows`);
+  if (!whole(cell) || !whole(rows[0].height)) faults.push(`cells of ${cell * ratio}x${rows[0].height * ratio} device pixels`);
+  rows.forEach((row, r) => {
+    if (!whole(row.left) || !whole(row.top) || !near(row.top - rows[0].top, (r * Math.round(rows[0].height * ratio)) / ratio, 0.05) ||
+        !near(row.height, rows[0].height, 0.05))
+      faults.push(`row ${r} at ${row.top * ratio}, ${row.height * ratio} high`);
+    for (const run of row.runs)
+      if (!near(run.left, run.col * cell, 0.25) || !near(run.width, run.length * cell, 0.25))
+        faults.push(`row ${r}: the run at column ${run.col} starts at ${run.left / cell} cells, ${run.width / cell} wide`);
+  });
+  return faults.slice(0, 3);
+}
+
+// The first seam found, or null. A cell is of one colour when it is blank
+// (its background) or a full block (its foreground); where two such cells
+// of the same colour stand one above the other, the picture is that colour
+// from the middle of the upper to the middle of the lower. A colour
+// blended with itself, or a glyph's anti-aliased edge drawn on its own
+// colour, may come out a few steps off in a channel (of 255); no eye tells
+// them apart, where a seam is tens of steps off.
+const SAME_COLOUR = 4;
+function seam(picture, geometry, rows, cursor, ratio) {
+  const rgb = (css) => css.match(/\d+/g).map(Number);
+  const solid = (r, c) => {
+    if (cursor && cursor.row === r && cursor.col === c) return null;
+    if (rows[r][c].ch === ' ') return rows[r][c].background;
+    return rows[r][c].ch === '\u2588' ? rows[r][c].color : null;
+  };
+  const cell = geometry[0].width / 80;
+  for (let r = 0; r + 1 < 25; ++r) {
+    const [upper, lower] = [geometry[r], geometry[r + 1]];
+    const top = Math.floor((upper.top + upper.height / 2) * ratio);
+    const bottom = Math.floor((lower.top + lower.height / 2) * ratio);
+    for (let c = 0; c < 80;) {
+      const colour = solid(r, c);
+      let end = c;
+      while (colour && end < 80 && solid(r, end) === colour && solid(r + 1, end) === colour) ++end;
+      if (end - c >= 2) {
+        const want = rgb(colour);
+        // Three device pixels from the characters beside: a glyph may stand
+        // two into the next cell in firefox, which places the glyphs of a
+        // run in 60ths of a CSS pixel, so that they drift from their cells
+        // by up to 1/120 of a CSS pixel each.
+        const left = Math.ceil((upper.left + c * cell) * ratio) + 3;
+        const right = Math.floor((upper.left + end * cell) * ratio) - 4;
+        for (let y = top; y <= bottom; ++y) {
+          for (let x = left; x <= right; ++x) {
+            const shown = picture.pixel(x, y);
+            if (shown.some((v, i) => Math.abs(v - want[i]) > SAME_COLOUR))
+              return `rgb(${shown}) instead of ${colour} at device pixel ${x},${y}, between rows ${r} and ${r + 1}`;
+          }
+        }
+      }
+      c = Math.max(end, c + 1);
+    }
+  }
+  return null;
+}
+
+// At the drive question (the banner) and at the report of a CPU pass (its
+// bars).
+const SEAM_SCREENS = [
+  ['the drive question', (page) => toDriveQuestion(page, 'Web')],
+  ['the report', async (page) => {
+    await press(page, 'Enter');
+    await waitForScreenText(page, 'Perform CPU benchmark tests only?');
+    await press(page, 'y');
+    await waitForScreenText(page, RUN_AGAIN);
+  }],
+];
+cases['no seams: 25 whole rows of 80 cells, one unbroken colour, at the ratios of phones and displays'] = async (page) => {
+  const faults = [];
+  for (const [screen, reach] of SEAM_SCREENS) {
+    await page.setViewport({ width: 1100, height: 760 });
+    await reach(page);
+    for (const ratio of RATIOS) {
+      for (const window of SEAM_WINDOWS) {
+        await page.setViewport({ ...window, deviceScaleFactor: ratio });
+        await nextFrames(page);
+        const where = `${screen}, ${window.width}x${window.height} at ${ratio}`;
+        const geometry = await screenGeometry(page);
+        const wrong = geometryFaults(geometry, ratio);
+        if (wrong.length > 0) {
+          faults.push(`${where}: ${wrong.join('; ')}`);
+          continue;
+        }
+        const picture = readPng(Buffer.from(await page.screenshot({ type: 'png' })));
+        const found = seam(picture, geometry, await readScreen(page), await cursorCell(page), ratio);
+        if (found) faults.push(`${where}: ${found}`);
+      }
+    }
+  }
+  check(faults.length === 0, 'the screen is drawn wrongly:\n  ' + faults.join('\n  '));
+};
+
+// A phone: chromium takes the whole device (touch and a coarse pointer);
+// firefox takes its window and touch input.
+const PHONE = KnownDevices['iPhone 13'];
+const onPhone = {
+  chromium: (page) => page.emulate(PHONE),
+  firefox: (page) => page.setViewport(PHONE.viewport),
+};
+// What the system keyboard of a touch device types: text into the focused
+// element, without key events.
+const systemKeyboard = {
+  chromium: async (page, text) => (await devtools(page)).send('Input.insertText', { text }),
+  firefox: async (page, text) => {
+    for (const ch of text) await page.keyboard.sendCharacter(ch);
+  },
+};
+cases['a phone: a CPU-only pass by touch, the system keyboard and the keys under the screen'] = async (page, { kind }) => {
+  await onPhone[kind](page);
   await page.goto(page.url());
   await waitForScreenText(page, 'Q to quit program');
   await countBeeps(page);
   const viewport = page.viewport();
-  const keysRow = await box(page, '#touch-keys');
-  check(keysRow.height > 0 && keysRow.bottom <= viewport.height, `the keys under the screen are at ${JSON.stringify(keysRow)}`);
-  check(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth),
-        'the page scrolls sideways');
   const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
   const tapAt = ({ left, top, width, height }) => page.touchscreen.tap(left + width / 2, top + height / 2);
   const tap = async (selector) => tapAt(await box(page, selector));
@@ -662,8 +1018,11 @@ cases['a phone: a CPU-only pass by touch, the system keyboard and the keys under
   await page.evaluate(() => document.activeElement.blur());
   await tap('#screen');
   check((await focused()) === 'keys', `a tap on the screen gave the focus to ${await focused()}`);
-  const session = await devtools(page);
-  const typeOnKeyboard = (text) => session.send('Input.insertText', { text });
+  const keysRow = await box(page, '#touch-keys');
+  check(keysRow.height > 0 && keysRow.bottom <= viewport.height, `the keys under the screen are at ${JSON.stringify(keysRow)}`);
+  check(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth),
+        'the page scrolls sideways');
+  const typeOnKeyboard = (text) => systemKeyboard[kind](page, text);
   await typeOnKeyboard('s');
   await waitForScreenText(page, NAME_PROMPT);
   await typeOnKeyboard('Webx');
@@ -803,6 +1162,53 @@ function withinLimit(promise, ms) {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
+// The browsers, each launched with a name for the test server that is not
+// local (for the insecure origin).
+const BROWSERS = [
+  { name: 'chromium', path: CHROMIUM,
+    launch: (profile) => launchBrowser(profile, undefined, [`--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`]) },
+  { name: 'firefox', path: FIREFOX,
+    launch: (profile) => launchFirefox(profile, undefined, { 'network.dns.localDomains': INSECURE_HOST }) },
+];
+
+// A case that needs what only chromium's DevTools protocol gives.
+function chromiumOnly(run) {
+  return Object.assign(run, { browsers: ['chromium'] });
+}
+
+async function runCases(kind, fail) {
+  let passed = 0;
+  const profile = join(workDir, `web-test-profile-${kind.name}`);
+  rmSync(profile, { recursive: true, force: true });
+  mkdirSync(profile, { recursive: true });
+  const site = await serveSite(siteDir);
+  const browser = await kind.launch(profile);
+  try {
+    for (const [name, run] of Object.entries(cases)) {
+      if ((run.browsers && !run.browsers.includes(kind.name)) || !chosen.test(`${kind.name}: ${name}`)) continue;
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      try {
+        await page.goto(site.url + (name.startsWith('?mono') ? '?mono' : ''));
+        await withinLimit(run(page, { browser, site, kind: kind.name }), CASE_LIMIT_MS);
+        check(errors.length === 0, 'the page reported: ' + errors.join('; '));
+        console.log(`ok ${kind.name}: ${name}`);
+        ++passed;
+      } catch (error) {
+        fail(`${kind.name}: ${name}`, error);
+      } finally {
+        await page.close().catch(() => {});
+      }
+    }
+  } finally {
+    await browser.close();
+    await site.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+  return passed;
+}
+
 async function main() {
   let passed = 0;
   let failed = 0;
@@ -812,38 +1218,10 @@ async function main() {
   };
   if (!existsSync(join(siteDir, 'index.html')) || !existsSync(join(siteDir, 'quorvalen.wasm'))) {
     fail('the site', new Error(`${siteDir} holds no built site (scripts/build-web.sh builds it)`));
-  } else if (!existsSync(CHROMIUM)) {
-    fail('the browser', new Error(`${CHROMIUM} is missing (scripts/install-deps.sh web installs it)`));
   } else {
-    const profile = join(workDir, 'web-test-profile');
-    rmSync(profile, { recursive: true, force: true });
-    mkdirSync(profile, { recursive: true });
-    const site = await serveSite(siteDir);
-    const browser = await launchBrowser(profile, undefined,
-                                        [`--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`]);
-    await browser.defaultBrowserContext().overridePermissions(
-      new URL(site.url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-    try {
-      for (const [name, run] of Object.entries(cases)) {
-        const page = await browser.newPage();
-        const errors = [];
-        page.on('pageerror', (error) => errors.push(error.message));
-        try {
-          await page.goto(site.url + (name.startsWith('?mono') ? '?mono' : ''));
-          await withinLimit(run(page, { browser, site }), CASE_LIMIT_MS);
-          check(errors.length === 0, 'the page reported: ' + errors.join('; '));
-          console.log(`ok ${name}`);
-          ++passed;
-        } catch (error) {
-          fail(name, error);
-        } finally {
-          await page.close().catch(() => {});
-        }
-      }
-    } finally {
-      await browser.close();
-      await site.close();
-      rmSync(profile, { recursive: true, force: true });
+    for (const kind of BROWSERS) {
+      if (existsSync(kind.path)) passed += await runCases(kind, fail);
+      else fail(kind.name, new Error(`${kind.path} is missing (scripts/install-deps.sh web installs it)`));
     }
   }
   console.log(`${passed} passed, ${failed} failed`);

@@ -1,7 +1,8 @@
-// What the browser test, the benchmark and the screenshots share: a plain
+// What the browser tests, the benchmark and the screenshots share: a plain
 // static server for the site on a free local port, the system's headless
-// chromium driven by puppeteer-core, and the page's screen read back cell by
-// cell.
+// chromium and firefox-esr driven by puppeteer-core (chromium over its
+// DevTools protocol, firefox over WebDriver BiDi), and the page's screen
+// read back cell by cell.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
@@ -10,6 +11,7 @@ import puppeteer from 'puppeteer-core';
 export { KnownDevices } from 'puppeteer-core';
 
 export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+export const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -51,17 +53,36 @@ export function serveSite(root, rewrite = {}) {
   });
 }
 
-// The system's chromium, headless; root needs --no-sandbox, and a container's
-// small /dev/shm is not used. The profile lives in profileDir, so that the
-// origin's storage is a real folder.
+// The flags of the system's chromium, headless, here: root needs
+// --no-sandbox, and a container's small /dev/shm is not used. Lighthouse
+// starts it with the same.
+export function chromiumFlags() {
+  return [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu',
+          '--disable-dev-shm-usage', '--no-first-run', '--no-default-browser-check'];
+}
+
+// The system's chromium, headless. The profile lives in profileDir, so that
+// the origin's storage is a real folder.
 export function launchBrowser(profileDir, viewport = { width: 1100, height: 760 }, extraArgs = []) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
     userDataDir: profileDir,
     defaultViewport: viewport,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
-           '--no-default-browser-check', ...extraArgs],
+    args: [...chromiumFlags(), ...extraArgs],
+  });
+}
+
+// The system's firefox-esr, headless, with its profile in profileDir and
+// the preferences given.
+export function launchFirefox(profileDir, viewport = { width: 1100, height: 760 }, prefs = {}) {
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: FIREFOX,
+    headless: true,
+    userDataDir: profileDir,
+    defaultViewport: viewport,
+    extraPrefsFirefox: prefs,
   });
 }
 

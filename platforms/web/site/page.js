@@ -62,15 +62,25 @@ function controlLetter(event) {
 
 // The browser's own keys, which the page leaves to it: Tab and Shift+Tab,
 // reload, full screen, developer tools, the Mac's Command keys, zoom, the
-// tabs, the address bar, history and menus, paste, and copying a selection.
+// tabs, the address bar, history and menus, paste, and copying a selection
+// or extending it with Shift and the cursor keys. A modifier pressed on its
+// own is left alone too: a keyboard sends Control by itself before the C of
+// Ctrl+C, and taking it for the program would move the focus and clear the
+// selection that the C is to copy.
 const BROWSER_KEYS = new Set(['Tab', 'F5', 'F11', 'F12']);
+const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper',
+                               'Fn', 'FnLock', 'CapsLock', 'NumLock', 'ScrollLock', 'Symbol', 'SymbolLock']);
+const SELECTING_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End',
+                                'PageUp', 'PageDown']);
 const ZOOM_KEYS = new Set(['+', '=', '-', '_', '0']);
 const ZOOM_PLACES = new Set(['Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0']);
 const BROWSER_CTRL_LETTERS = 'LNRTWV';
 const BROWSER_CTRL_SHIFT_LETTERS = 'CIJNTWV';
 const BROWSER_ALT_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'Home', 'F4']);
 function browserKey(event) {
-  if (event.metaKey || BROWSER_KEYS.has(event.key)) return true;
+  if (event.metaKey || BROWSER_KEYS.has(event.key) || MODIFIER_KEYS.has(event.key)) return true;
+  if (event.shiftKey && !event.ctrlKey && !event.altKey && SELECTING_KEYS.has(event.key))
+    return hasSelection();
   if (event.altKey && !event.ctrlKey)
     return /^[A-Za-z0-9]$/.test(event.key) || BROWSER_ALT_KEYS.has(event.key);
   if (!event.ctrlKey || event.altKey) return event.shiftKey && event.key === 'Insert';
@@ -148,6 +158,7 @@ function buildScreen() {
   for (let r = 0; r < ROWS; ++r) {
     const row = document.createElement('div');
     row.className = 'row';
+    row.style.setProperty('--r', r);
     row.setAttribute('aria-hidden', 'true');
     row.textContent = ' '.repeat(COLS);
     screenElement.appendChild(row);
@@ -155,50 +166,66 @@ function buildScreen() {
   }
 }
 
-// The font's proportions per pixel of its size, measured once: a cell's
-// width, and a row's height, the font's own line but no higher than its
-// full block, so that the blocks of one row meet those of the next.
-let cellRatio = 0;
-let rowRatio = 0;
-function measureFont() {
-  const probe = 100;
-  screenElement.style.fontSize = probe + 'px';
-  screenElement.style.lineHeight = '';
+// The font's proportions per pixel of its size: a cell's width, and a
+// row's height, the font's own line but no higher than its full block, so
+// that the blocks of one row meet those of the next. The stylesheet holds
+// them for the font it names first; they are set here only when the font
+// that the browser took is another (by more than the two browsers' own
+// measures of one font differ), as the screen would move if they changed.
+const RATIO_TOLERANCE = 0.005;
+function fitFont() {
+  const probe = 1000;
   const context = document.createElement('canvas').getContext('2d');
   context.font = probe + 'px ' + getComputedStyle(screenElement).fontFamily;
   const block = context.measureText('\u2588');
   const blockHeight = block.actualBoundingBoxAscent + block.actualBoundingBoxDescent;
-  const line = rows[0].element.getBoundingClientRect().height;
-  cellRatio = context.measureText('0').width / probe;
-  rowRatio = Math.min(blockHeight > 0 ? blockHeight : line, line) / probe;
+  const line = block.fontBoundingBoxAscent + block.fontBoundingBoxDescent;
+  const measured = {
+    '--cell-ratio': context.measureText('0').width / probe,
+    '--row-ratio': Math.min(blockHeight > 0 ? blockHeight : line, line) / probe,
+  };
+  const root = document.documentElement;
+  const style = getComputedStyle(root);
+  const differs = Object.entries(measured).some(([name, ratio]) =>
+    Math.abs(ratio / parseFloat(style.getPropertyValue(name)) - 1) > RATIO_TOLERANCE);
+  if (differs) for (const [name, ratio] of Object.entries(measured)) root.style.setProperty(name, String(ratio));
 }
 
-// The screen as large as the window takes it, in the font's proportions:
-// within the window's width, and within its height less what stays in sight
-// below the screen (the keys of a touch device, the status, the note on
-// drive C). Twice, as the lines below wrap at the screen's width.
-const SMALLEST_FONT_PX = 4;
-function fitScreen() {
-  const pixel = 1 / (window.devicePixelRatio || 1);
-  const style = screenElement.style;
-  const main = screenElement.parentElement.getBoundingClientRect();
-  const page = getComputedStyle(screenElement.parentElement);
-  const paddingX = parseFloat(page.paddingLeft) + parseFloat(page.paddingRight);
-  for (let pass = 0; pass < 2; ++pass) {
-    const box = screenElement.getBoundingClientRect();
-    const first = rows[0].element.getBoundingClientRect();
-    const last = rows[ROWS - 1].element.getBoundingClientRect();
-    const below = (driveNote.hidden ? statusElement.parentElement : driveNote)
-      .getBoundingClientRect().bottom - box.bottom;
-    const width = document.documentElement.clientWidth - paddingX - (box.width - first.width);
-    const height = window.innerHeight - (box.top - main.top) - parseFloat(page.paddingBottom) -
-                   (box.height - (last.bottom - first.top)) - below;
-    const size = Math.max(SMALLEST_FONT_PX,
-                          Math.min(width / (COLS * cellRatio), height / (ROWS * rowRatio)));
-    style.setProperty('--pixel', pixel + 'px');
-    style.fontSize = size + 'px';
-    style.lineHeight = Math.floor((size * rowRatio) / pixel) * pixel + 'px';
+// One device pixel, to which the stylesheet rounds the cells and rows: it
+// knows the common ratios, and this is the exact one, a zoom's included.
+function setPixel() {
+  document.documentElement.style.setProperty('--pixel', 'calc(1px / ' + (window.devicePixelRatio || 1) + ')');
+}
+
+// The block characters are painted as their cells' areas too, behind the
+// glyph, which may fall a fraction of a pixel short of its cell and leave a
+// seam where two blocks meet: one layer of the run's background for each
+// stretch of one block character, in the run's foreground. Like the
+// background, the paint reaches a pixel into the next row.
+const HALF_ROW = 'calc(var(--row) / 2)';
+const HALF_CELL = 'calc(var(--cell) / 2)';
+const BLOCK_PAINTS = {
+  '\u2588': 'linear-gradient(currentColor, currentColor)',
+  '\u2580': `linear-gradient(currentColor ${HALF_ROW}, transparent 0)`,
+  '\u2584': `linear-gradient(transparent ${HALF_ROW}, currentColor 0)`,
+  '\u258C': `repeating-linear-gradient(to right, currentColor 0 ${HALF_CELL}, transparent 0 var(--cell))`,
+  '\u2590': `repeating-linear-gradient(to right, transparent 0 ${HALF_CELL}, currentColor 0 var(--cell))`,
+};
+function paintBlocks(run, text) {
+  const layers = [];
+  for (let i = 0; i < text.length;) {
+    let end = i + 1;
+    while (end < text.length && text[end] === text[i]) ++end;
+    if (text[i] in BLOCK_PAINTS)
+      layers.push({ image: BLOCK_PAINTS[text[i]], at: `calc(${i} * var(--cell)) 0`,
+                    size: `calc(${end - i} * var(--cell)) 100%` });
+    i = end;
   }
+  if (layers.length === 0) return;
+  run.style.backgroundImage = layers.map((layer) => layer.image).join(', ');
+  run.style.backgroundPosition = layers.map((layer) => layer.at).join(', ');
+  run.style.backgroundSize = layers.map((layer) => layer.size).join(', ');
+  run.style.backgroundRepeat = 'no-repeat';
 }
 
 // Each row is drawn as runs of cells with the same attribute; a row that did
@@ -221,7 +248,9 @@ function drawRow(r, cells, classesOf) {
     }
     const run = document.createElement('span');
     run.className = classesOf(attr);
+    run.style.setProperty('--cells', text.length);
     run.textContent = text;
+    paintBlocks(run, text);
     row.appendChild(run);
   }
 }
@@ -272,19 +301,48 @@ function ringBell() {
   }
 }
 
-// What a screen reader hears, politely, in the log: the words of each row
-// that changed (the runs of text that hold a letter or a digit, without the
-// line and block characters), and of a row that grew at its end, as a line
-// being typed does, only what it grew by. Three or more rows of graphics
-// alone, such as the banner, make a picture, announced as the page's title.
+// What a screen reader hears, politely, in the log: one entry for each
+// screen that changed, with the words of each row that changed (the runs of
+// text that hold a letter or a digit, without the line and block
+// characters), and of a row that grew at its end, as a line being typed
+// does, only what it grew by. Three or more rows of graphics alone, such as
+// the banner, make a picture, announced as the page's title. What a row
+// grows by when the program echoes the keys that the person typed (or
+// pasted) is left out: the screen reader speaks the keys as they are typed,
+// so that an answer is heard once, and a name typed is not spelt out again
+// letter by letter.
 const GRAPHICS = /[\u2500-\u25FF]/g;
 const GRAPHIC = /[\u2500-\u25FF]/;
 const PICTURE_ROWS = 3;
-const SPOKEN_LINES = 50;
+const SPOKEN_ENTRIES = 20;
 const SPEAK_DELAY_MS = 250;
 const spokenWords = [];
 const spokenPictures = [];
 let speechTimer = 0;
+// The characters typed and not yet seen echoed, upper-cased (the program
+// may echo an answer so) and without spaces, which no word holds; at most
+// a line's worth.
+let unechoed = '';
+const UNECHOED_ROOM = 256;
+
+function noteTyped(keys) {
+  for (const codes of keys) {
+    if (codes.length !== 1) continue;
+    if (codes[0] === BACKSPACE) unechoed = unechoed.slice(0, -1);
+    else if (codes[0] > 0x20) unechoed += codePage[codes[0]].toUpperCase();
+  }
+  unechoed = unechoed.slice(-UNECHOED_ROOM);
+}
+
+// Whether text is the echo of keys typed; the keys echoed are then taken
+// off, so that each is echoed once.
+function takeEcho(text) {
+  const typed = text.replace(/ /g, '').toUpperCase();
+  const at = unechoed.indexOf(typed);
+  if (at < 0) return false;
+  unechoed = unechoed.slice(at + typed.length);
+  return true;
+}
 
 function rowWords(text) {
   return text.replace(GRAPHICS, ' ').split(' ').filter((word) => /[\p{L}\p{N}]/u.test(word))
@@ -295,7 +353,9 @@ function newWords(r, words) {
   const before = spokenWords[r] || '';
   spokenWords[r] = words;
   if (words === before || words === '' || before.startsWith(words)) return '';
-  return before !== '' && words.startsWith(before) ? words.slice(before.length).trim() : words;
+  if (before === '' || !words.startsWith(before)) return words;
+  const grown = words.slice(before.length).trim();
+  return takeEcho(grown) ? '' : grown;
 }
 
 function speak(cells) {
@@ -321,12 +381,15 @@ function speak(cells) {
     const line = r < ROWS ? newWords(r, words) : '';
     if (line !== '') lines.push(line);
   }
+  if (lines.length === 0) return;
+  const entry = document.createElement('div');
   for (const line of lines) {
     const paragraph = document.createElement('p');
     paragraph.textContent = line;
-    spokenElement.appendChild(paragraph);
+    entry.appendChild(paragraph);
   }
-  while (spokenElement.childElementCount > SPOKEN_LINES) spokenElement.firstElementChild.remove();
+  spokenElement.appendChild(entry);
+  while (spokenElement.childElementCount > SPOKEN_ENTRIES) spokenElement.firstElementChild.remove();
 }
 
 // The screen at the program's last wait for a key, for the copy after the
@@ -364,7 +427,6 @@ function showDriveNote(reason) {
   driveNote.textContent = 'Drive C does not exist here, so the disk tests cannot run: ' +
                           DRIVE_NOTES[reason];
   driveNote.hidden = false;
-  fitScreen();
 }
 
 let worker = null;
@@ -387,6 +449,7 @@ function start() {
   keptScreen = null;
   spokenWords.length = 0;
   spokenPictures.length = 0;
+  unechoed = '';
   statusElement.textContent = 'Running';
   restartButton.hidden = true;
   copyButton.hidden = true;
@@ -414,7 +477,9 @@ function start() {
 }
 
 function sendKeys(keys) {
-  if (running && keys.length > 0) worker.postMessage({ type: 'keys', keys: keys });
+  if (!running || keys.length === 0) return;
+  noteTyped(keys);
+  worker.postMessage({ type: 'keys', keys: keys });
 }
 
 function takeFocus() {
@@ -444,7 +509,9 @@ document.addEventListener('paste', function (event) {
   event.preventDefault();
   takeFocus();
   const keys = textKeys(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
-  if (keys.length > 0) worker.postMessage({ type: 'paste', keys: keys });
+  if (keys.length === 0) return;
+  noteTyped(keys);
+  worker.postMessage({ type: 'paste', keys: keys });
 });
 
 // What a touch keyboard or an input method types into the keys' element
@@ -463,8 +530,13 @@ keysElement.addEventListener('compositionend', function (event) {
   keysElement.value = '';
   sendKeys(textKeys(event.data || ''));
 });
+// Text that reached the element without a beforeinput that could be
+// cancelled (an editing command, some touch keyboards) is typed as well.
 keysElement.addEventListener('input', function (event) {
-  if (!event.isComposing) keysElement.value = '';
+  if (event.isComposing) return;
+  const text = keysElement.value;
+  keysElement.value = '';
+  sendKeys(textKeys(text));
 });
 
 // A click on the screen gives it the focus (and on a touch device brings
@@ -481,9 +553,7 @@ touchKeys.addEventListener('click', function (event) {
   if (button) sendKeys([[Number(button.dataset.codes)]]);
 });
 function showTouchKeys() {
-  if (!touchKeys.hidden) return;
-  touchKeys.hidden = false;
-  fitScreen();
+  document.documentElement.classList.add('touched');
 }
 window.addEventListener('touchstart', showTouchKeys, { passive: true, once: true });
 
@@ -505,10 +575,9 @@ restartButton.addEventListener('click', function () {
   start();
 });
 
-window.addEventListener('resize', fitScreen);
+window.addEventListener('resize', setPixel);
 
 buildScreen();
-measureFont();
-touchKeys.hidden = !matchMedia('(any-pointer: coarse)').matches;
-fitScreen();
+fitFont();
+setPixel();
 start();
