@@ -6,21 +6,38 @@
 # 8086 code, scripts/check-dos-8086.sh, needs the host build and runs among
 # the tests), puts it on a 360 KB floppy image with a text on running it,
 # build-dos/quorvalen-360k.img (with mtools), and prints the sizes.
+#
+#   scripts/build-dos.sh [--clang CLANG++ --build-dir DIR]
+#
+# The compiler is Debian's clang++ (clang 14 on Debian 12) unless --clang
+# names another that the build takes (clang++-19), with a build folder of
+# its own (for example build-dos-clang19).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+clang=clang++ dir=build-dos
+while [ $# -gt 0 ]; do
+    case $1 in
+    --clang) clang=$2; shift 2 ;;
+    --build-dir) dir=$2; shift 2 ;;
+    *) sed -n 's/^#   scripts/usage: scripts/p' "$0" >&2; exit 2 ;;
+    esac
+done
 
 scripts/install-deps.sh dos
 
 # A build folder that CMake set up from another source folder (the edition
-# moved to platforms/dos/) is set up anew.
-if [ -f build-dos/CMakeCache.txt ] &&
-    ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD/platforms/dos" build-dos/CMakeCache.txt; then
-    rm -rf build-dos
+# moved to platforms/dos/) or for another compiler is set up anew.
+if [ -f "$dir/CMakeCache.txt" ] &&
+    { ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD/platforms/dos" "$dir/CMakeCache.txt" ||
+        ! grep -qx "QUORVALEN_DOS_CLANG:STRING=$clang" "$dir/CMakeCache.txt"; }; then
+    rm -rf "$dir"
 fi
-cmake -S platforms/dos -B build-dos -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/dos/toolchain.cmake" >/dev/null
-cmake --build build-dos -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
-exe=$(scripts/built-path.sh build-dos dos_exe)
-elf=$(scripts/built-path.sh build-dos dos_elf)
+cmake -S platforms/dos -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/dos/toolchain.cmake" \
+    -DQUORVALEN_DOS_CLANG="$clang" >/dev/null
+cmake --build "$dir" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+exe=$(scripts/built-path.sh "$dir" dos_exe)
+elf=$(scripts/built-path.sh "$dir" dos_elf)
 scripts/check-dos-kernels.sh "$elf"
 scripts/check-dos-no-x87.sh "$elf"
 
@@ -39,5 +56,5 @@ declare -A size
 while read -r name bytes; do size[$name]=$bytes; done <<<"$sizes"
 echo "${exe#"$PWD/"}: ${size[file]} bytes; code ${size[code]} of 65536 bytes;" \
     "memory ${size[memory]} bytes as its header asks (PSP, program, stack)," \
-    "$((size[memory] + size[buffer])) with the disk buffer"
+    "$((size[memory] + size[buffer])) with the disk buffer ($("$clang" --version | head -n 1))"
 echo "${image#"$PWD/"}: $(stat -c %s "$image") bytes, holding: $(mdir -i "$image" -b :: | tr '\n' ' ')"

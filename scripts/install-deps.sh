@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named sets, if any is missing:
 #   build  what building and running the program need (compiler, CMake, make)
-#   dos    what building the DOS executable needs (clang, python3 for the
-#          translator, GNU as, lld, objcopy) and its floppy image (mtools)
+#   dos    what building the DOS executable needs (clang 14 and clang 19,
+#          which it takes both, python3 for the translator, GNU as, lld,
+#          objcopy) and its floppy image (mtools)
 #   dosbox the DOS set and the emulator to run it in, for a person
 #   emulator  the DOS set and what runs it headless in the emulator
 #   test   the build set and everything the tests and benchmarks need
@@ -14,7 +15,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make)
-dos_packages=(cmake make clang python3 lld binutils mtools)
+dos_packages=(cmake make clang clang-19 python3 lld binutils mtools)
 dosbox_packages=("${dos_packages[@]}" dosbox)
 # A private headless X server, keys typed into the emulator's window, and
 # python3 for the screen reader.

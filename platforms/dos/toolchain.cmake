@@ -6,9 +6,14 @@
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR msp430)
 
-set(CMAKE_C_COMPILER clang)
-set(CMAKE_CXX_COMPILER clang++)
-set(CMAKE_ASM_COMPILER clang)
+# The clang to compile with: Debian's clang++ unless QUORVALEN_DOS_CLANG
+# names another, such as clang++-19 (CMakeLists.txt says which it takes).
+set(QUORVALEN_DOS_CLANG clang++ CACHE STRING "The clang++ of the DOS build")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVALEN_DOS_CLANG)
+string(REGEX REPLACE "\\+\\+" "" dos_clang_c "${QUORVALEN_DOS_CLANG}")
+set(CMAKE_C_COMPILER ${dos_clang_c})
+set(CMAKE_CXX_COMPILER ${QUORVALEN_DOS_CLANG})
+set(CMAKE_ASM_COMPILER ${dos_clang_c})
 set(CMAKE_C_COMPILER_TARGET msp430)
 set(CMAKE_CXX_COMPILER_TARGET msp430)
 set(CMAKE_ASM_COMPILER_TARGET msp430)

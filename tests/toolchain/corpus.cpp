@@ -422,6 +422,18 @@ uint16_t corpus_either_flag(uint16_t a) {
     return either_flag();
 }
 
+// Bits cleared in a word through a pointer (BIC into memory, which clang
+// 19 writes for the formatter).
+uint16_t corpus_cleared[2];
+uint16_t* volatile corpus_cleared_at = corpus_cleared;
+uint16_t corpus_clear_bits(uint16_t a, uint16_t b) {
+    uint16_t* p = corpus_cleared_at;
+    p[0] = a;
+    p[1] = static_cast<uint16_t>(a ^ b);
+    p[(b >> 4) & 1] &= static_cast<uint16_t>(~b);
+    return static_cast<uint16_t>(p[0] + 3 * p[1]);
+}
+
 // The benchmark's fib, with its barriers: a recursion whose early return
 // skips the saving of registers.
 [[gnu::noinline]] int16_t corpus_fib_kept(int16_t n) {

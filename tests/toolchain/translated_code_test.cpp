@@ -4,10 +4,11 @@
 // arguments in both, on a table of edge values and on seeded random ones.
 // The corpus holds every form that the translator accepts
 // (tests/scripts/dos_translation_test.sh checks that), so each form's code
-// runs here.
+// runs here; it runs once for each compiler of the DOS build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -64,6 +65,7 @@ uint16_t corpus_sieve(uint16_t);
 uint16_t corpus_fill(uint16_t);
 uint16_t corpus_byte_shifts(uint16_t, uint16_t);
 uint16_t corpus_either_flag(uint16_t);
+uint16_t corpus_clear_bits(uint16_t, uint16_t);
 uint16_t corpus_format_long(uint32_t, uint16_t);
 uint16_t corpus_format_double(uint64_t, uint16_t);
 extern char corpus_text[80];
@@ -265,6 +267,10 @@ const std::vector<Case>& cases() {
          1,
          [](const Args& a) { return corpus_byte_shifts(u16(a[0]), u16(a[1])); }},
         {"corpus_either_flag", {1}, 1, [](const Args& a) { return corpus_either_flag(u16(a[0])); }},
+        {"corpus_clear_bits",
+         {1, 1},
+         1,
+         [](const Args& a) { return corpus_clear_bits(u16(a[0]), u16(a[1])); }},
         {"corpus_format_long",
          {2, 1},
          1,
@@ -342,8 +348,13 @@ std::string describe(const Case& c, const Args& a) {
     return s + ")";
 }
 
+// The corpus of one compiler: the default clang++'s, or the one that
+// QUORVALEN_CORPUS_ELF names.
 Snippet& corpus() {
-    static Snippet s = load_snippet(QUORVALEN_CORPUS);
+    static Snippet s = [] {
+        const char* other = std::getenv("QUORVALEN_CORPUS_ELF");
+        return load_snippet(other != nullptr ? other : QUORVALEN_CORPUS);
+    }();
     return s;
 }
 

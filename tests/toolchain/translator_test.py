@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Unit tests of the translator's own logic (platforms/dos/toolchain/msp430_to_8086.py):
+"""Unit tests of the translator's own logic (platforms/dos/toolchain/translator/):
 what it refuses, with the file and line; the carry's sense after each kind of
 flag setter; the moves that put a leaf function's registers into their
 homes and back; and the loop and address rewrites. The translated code
@@ -8,21 +8,49 @@ itself is run against the host's answers by the toolchain test (unicorn)."""
 import os
 import random
 import re
+import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain"))
-import msp430_to_8086 as t  # noqa: E402
+TOOLCHAIN = os.path.join(HERE, "..", "..", "platforms", "dos", "toolchain")
+sys.path.insert(0, TOOLCHAIN)
+from translator import emit, forms, homes, pipeline, rewrites  # noqa: E402
+from translator.ir import Facts, facts_from_ir  # noqa: E402
+from translator.forms import TranslationError  # noqa: E402
+from translator.pipeline import translate_file  # noqa: E402
 
 
 def translate(body, name="f", result_words=1, as_written=False):
     text = (f"\t.section .text.{name},\"ax\",@progbits\n\t.globl {name}\n"
             f"\t.type {name},@function\n{name}:\n{body}\n")
     # The function takes one word, as the compiler's IR would say.
-    out, _ = t.translate_file(text, "case.s", {name: result_words, ("arguments", name): 1},
-                              as_written)
+    out, _ = translate_file(text, "case.s", Facts({name: result_words}, {name: 1}),
+                            as_written=as_written)
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
+
+
+class Tables(unittest.TestCase):
+    # Each table keyed by (or holding) MSP430 mnemonics.
+    TABLES = {
+        "SETS_ALL": forms.SETS_ALL, "JUMP_READS": forms.JUMP_READS,
+        "JUMP_ALIASES": forms.JUMP_ALIASES.values(), "ALU": forms.ALU,
+        "WITH_CONSTANT": forms.WITH_CONSTANT,
+        "JUMPS": forms.JUMPS, "SHIFTS": forms.SHIFTS,
+        "INVERSE_JUMP": list(forms.INVERSE_JUMP) + list(forms.INVERSE_JUMP.values()),
+        "SIMPLE_OPS": rewrites.SIMPLE_OPS, "HANDLERS": emit.HANDLERS,
+    }
+
+    def test_every_mnemonic_the_tables_know_is_an_accepted_form(self):
+        accepted = {form.split()[0].removesuffix(".b") for form in forms.FORMS}
+        for name, table in self.TABLES.items():
+            with self.subTest(table=name):
+                self.assertEqual(set(table) - accepted, set())
+
+    def test_every_accepted_form_has_a_handler(self):
+        accepted = {form.split()[0].removesuffix(".b") for form in forms.FORMS}
+        self.assertEqual(accepted - set(emit.HANDLERS), set())
 
 
 class Refusals(unittest.TestCase):
@@ -38,7 +66,7 @@ class Refusals(unittest.TestCase):
     def test_each_unknown_thing_stops_with_its_line(self):
         for body, message in self.CASES:
             with self.subTest(body=body):
-                with self.assertRaises(t.TranslationError) as caught:
+                with self.assertRaises(TranslationError) as caught:
                     translate(body)
                 self.assertIn(message, str(caught.exception))
 
@@ -96,9 +124,9 @@ class LeafMoves(unittest.TestCase):
             shuffled = rng.sample(locations, n)
             new = {r: loc for r, loc in enumerate(shuffled)}
             state = {loc: r for r, loc in old.items()}
-            self.run_moves(t.moves_between(old, new), state)
+            self.run_moves(homes.moves_between(old, new), state)
             self.assertEqual({new[r]: r for r in old}, {loc: state[loc] for loc in shuffled})
-            self.run_moves(t.moves_between(new, old), state)
+            self.run_moves(homes.moves_between(new, old), state)
             self.assertEqual({old[r]: r for r in old}, {loc: state[loc] for loc in locations})
 
 
@@ -168,6 +196,58 @@ class EarlyReturn(unittest.TestCase):
         self.assertEqual(lines[1], "pushw %di")
 
 
+class OneProcess(unittest.TestCase):
+    # A leaf whose loop gives seven registers other homes; fib's early
+    # return then wants two free registers among R11-R15, as the program's
+    # homes have them.
+    LEAF = ("\tclr r4\n.L1:\n\tadd r5, r4\n\tadd r6, r4\n\tadd r7, r4\n\tadd r8, r4\n"
+            "\tadd r11, r4\n\tadd r15, r4\n\tinc r5\n\tcmp r5, r6\n\tjne .L1\n"
+            "\tmov r4, r12\n\tret")
+
+    def test_a_file_translates_alike_after_another(self):
+        fresh = translate(EarlyReturn.FIB)
+        self.assertTrue(any(line.startswith("jl .Learly") for line in fresh), fresh)
+        leaf = translate(self.LEAF, name="g")
+        self.assertIn("xchgw %dx, msp430_r4", leaf)
+        self.assertEqual(translate(EarlyReturn.FIB), fresh)
+
+
+class Dump(unittest.TestCase):
+    def dump(self, body, *passes):
+        with tempfile.TemporaryDirectory() as work:
+            source = os.path.join(work, "case.s")
+            with open(source, "w", encoding="utf-8") as f:
+                f.write(f".section .text.f,\"ax\",@progbits\n.globl f\nf:\n{body}\n")
+            command = [sys.executable, os.path.join(TOOLCHAIN, "msp430_to_8086.py"), source,
+                       "-o", os.path.join(work, "out.s")]
+            for name in passes:
+                command += ["--dump", name]
+            return subprocess.run(command, capture_output=True, text=True)
+
+    # A loop that adds a word of the frame, reached through BP = SP.
+    FRAME_LOOP = "\tclr r12\n.L1:\n\tadd 2(r1), r12\n\tcmp #100, r12\n\tjlo .L1\n\tret"
+
+    def test_the_record_is_printed_after_the_pass_named(self):
+        done = self.dump(self.FRAME_LOOP, "liveness", "bp")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(re.findall(r"^## after (\S+)", done.stdout, re.M),
+                         ["liveness", "liveness", "bp"])
+        analysed, solved = done.stdout.split("## after bp")
+        # Liveness is there from its pass on; BP only once its pass ran,
+        # loaded before the loop and found loaded in it.
+        self.assertRegex(analysed, r"add 2\(r1\), r12 +; add XS,R, then r1 r4")
+        self.assertNotIn("bp", analysed)
+        self.assertIn("block #0, pinned, to .L1, live r1 r4 r5 r6 r7 r8 r9 r10 r13 r14 r15, "
+                      "bp out r1, loads bp r1", solved)
+        self.assertIn("block #1, to .L1 #2, live r1 r4 r5 r6 r7 r8 r9 r10 r12 r13 r14 r15, "
+                      "bp r1, bp out r1", solved)
+
+    def test_an_unknown_pass_is_refused(self):
+        done = self.dump("\tret", "fold")
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("invalid choice: 'fold'", done.stderr)
+
+
 class AsWritten(unittest.TestCase):
     """Code whose shape is the measure (the CPU kernels) keeps it: each case
     is a rewrite that the translator makes otherwise, and what shows it."""
@@ -185,6 +265,11 @@ class AsWritten(unittest.TestCase):
          lambda lines: "addw %si, %cx" in lines),
         ("a recursion saves its registers first", EarlyReturn.FIB,
          lambda lines: lines[1] == "pushw %di" and not any(".Learly" in line for line in lines)),
+        # A loop of one block as the compiler wrote it (its test at its
+        # foot), whose constant the rewrites would keep in a free register.
+        ("a loop's constant stays in its comparison",
+         "\tclr r12\n.L1:\n\tinc r12\n\tcmp #1000, r12\n\tjne .L1\n\tret",
+         lambda lines: "cmpw $1000, %bx" in lines),
     ]
 
     def test_no_rewrite_for_speed(self):
@@ -192,6 +277,10 @@ class AsWritten(unittest.TestCase):
             with self.subTest(what):
                 self.assertTrue(holds(translate(body, result_words=0, as_written=True)), what)
                 self.assertFalse(holds(translate(body, result_words=0)), what)
+
+    def test_the_rewrites_left_out_are_passes(self):
+        # A name that is no pass would leave a rewrite in, unseen.
+        self.assertLessEqual(pipeline.SPEED_REWRITES, set(pipeline.PASS_NAMES))
 
 
 class Results(unittest.TestCase):
@@ -207,8 +296,7 @@ define dso_local { i16, i16 } @unknown() {
 """
 
     def test_each_function_returns_what_its_type_takes(self):
-        results = {k: v for k, v in t.results_from_ir(self.IR).items() if isinstance(k, str)}
-        self.assertEqual(results, {
+        self.assertEqual(facts_from_ir(self.IR).results, {
             "none": 0, "word": 1, "pair": 2, "four": 4, "_ZL4flagv": 1, "pointer": 1,
             "record": 1, "unknown": 4})
 
@@ -217,8 +305,7 @@ define dso_local { i16, i16 } @unknown() {
             "declare dso_local void @g(i16 noundef, i32 noundef, void ()* nocapture) #2\n"
             "declare dso_local i16 @h(i8*, ...) #2\n"
             "declare dso_local void @k(%struct.R* byval(%struct.R) align 2) #2\n")
-        arguments = {k[1]: v for k, v in t.results_from_ir(ir).items() if isinstance(k, tuple)}
-        self.assertEqual(arguments, {
+        self.assertEqual(facts_from_ir(ir).arguments, {
             "none": 0, "word": 1, "pair": 1, "four": 4, "_ZL4flagv": 0, "pointer": 0,
             "record": 1, "unknown": 0, "g": 4, "h": 4, "k": 4})
 
@@ -227,8 +314,8 @@ define dso_local { i16, i16 } @unknown() {
         # be made; with a result, it is the result.
         body = "\tmov r1, r12\n\tadd r13, r12\n\tmov.b #1, 0(r12)\n\tret"
         text = (".section .text.f,\"ax\",@progbits\n.globl f\n.type f,@function\nf:\n" + body)
-        void_out, _ = t.translate_file(text, "case.s", {"f": 0})
-        wide_out, _ = t.translate_file(text, "case.s", {"f": 4})
+        void_out, _ = translate_file(text, "case.s", Facts({"f": 0}, {}))
+        wide_out, _ = translate_file(text, "case.s", Facts({"f": 4}, {}))
         self.assertNotIn("addw", void_out)
         self.assertIn("addw", wide_out)
 

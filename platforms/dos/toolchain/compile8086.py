@@ -21,6 +21,12 @@ only what is marked always_inline is inlined), then selects instructions for
 that IR without optimising it first and without moving its blocks, and the
 translator takes each instruction as it stands (--as-written).
 
+Beside the object stay the MSP430 assembly (OBJECT.msp430.s), the IR
+(OBJECT.ll), the 8086 assembly (OBJECT.8086.s) and the translator's options
+other than its files, one a line (OBJECT.translator-options), so that
+scripts/compare-translations.sh can translate the same input as the build
+did.
+
 The compiler's own dependency output (-MD -MF) is left as it is, so that
 CMake rebuilds what a header change touches.
 """
@@ -32,7 +38,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 TRANSLATOR = os.path.join(HERE, "msp430_to_8086.py")
 sys.path.insert(0, HERE)
-from msp430_to_8086 import HEADER  # noqa: E402
+from translator.emit import HEADER  # noqa: E402
 # GNU as: an i386 ELF object for lld, warnings as errors. Every file it
 # assembles starts with the translator's HEADER, and no file may name another
 # processor.
@@ -92,21 +98,22 @@ def main(args):
     as_in_memory = VARIABLES_IN_MEMORY in args
     command = [a for a in args if a != VARIABLES_IN_MEMORY]
     command[command.index("-c")] = "-S"
-    translate = [sys.executable, TRANSLATOR, msp430, "--ir", ir, "-o", translated]
+    options = ["--as-written"] if as_in_memory else []
     if as_in_memory:
         command = [a for a in command if not a.startswith("-O")]
         command[command.index("-o") + 1] = ir
         run(command + FRONT_END_IR)
         shaping = [a for a in command[1:] if a.startswith(OBJECT_OPTIONS)]
         run([command[0]] + shaping + SELECT_ONLY + [ir, "-S", "-o", msp430])
-        translate.append("--as-written")
     else:
         command[command.index("-o") + 1] = msp430
         run(command)
         # The IR tells the translator what each function returns.
         command[command.index("-o") + 1] = ir
         run(command + ["-emit-llvm"])
-    run(translate)
+    with open(output + ".translator-options", "w", encoding="utf-8") as f:
+        f.write("".join(option + "\n" for option in options))
+    run([sys.executable, TRANSLATOR, msp430, "--ir", ir, "-o", translated] + options)
     run(ASSEMBLE + ["-o", output, translated])
 
 
