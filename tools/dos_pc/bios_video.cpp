@@ -108,10 +108,9 @@ void write_char_attr(Machine& m, uint8_t ch, uint8_t attr, uint16_t count) {
 }
 
 void unsupported(Machine& m, const char* service, const Registers& r) {
-    Registers at = r;
-    at.ip = static_cast<uint16_t>(at.ip - 2);
     machine_fail(m, std::string(service) + " function " + hex(r.ax >> 8, 2) + "h (AX " +
-                        hex(r.ax, 4) + ") at " + where(at) + " is not one this PC provides");
+                        hex(r.ax, 4) + ") at " + where(call_site(r)) +
+                        " is not one this PC provides");
 }
 
 void set_zero_flag(Registers& r, bool on) {
@@ -230,10 +229,9 @@ void bios_keyboard(Machine& m, Registers& r) {
         note_busy(m);
         if (m.key_buffer.empty()) check_script(m, true);
         if (m.key_buffer.empty()) {
-            Registers at = r;
-            at.ip = static_cast<uint16_t>(at.ip - 2);
-            return machine_fail(m, "int 16h 00h at " + where(at) + " waits for a key, and " +
-                                       next_event(m) + "; the screen:\n" + screen_text(m));
+            return machine_fail(m, "int 16h 00h at " + where(call_site(r)) +
+                                       " waits for a key, and " + next_event(m) +
+                                       "; the screen:\n" + screen_text(m));
         }
         r.ax = m.key_buffer.front();
         m.key_buffer.pop_front();

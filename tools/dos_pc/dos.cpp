@@ -31,12 +31,6 @@ constexpr uint8_t IGNORE = 0, RETRY = 1, FAIL = 3;
 // set while it has not been written.
 constexpr uint16_t CONSOLE_DEVICE = 0x80D3, OTHER_DEVICE = 0x80C0, FILE_NOT_WRITTEN = 0x0040;
 
-Registers call_site(const Registers& r) {
-    Registers at = r;
-    at.ip = static_cast<uint16_t>(at.ip - 2);
-    return at;
-}
-
 void succeed(Registers& r) {
     r.flags &= ~CARRY;
 }

@@ -1,24 +1,15 @@
 #include "machine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-constexpr uint32_t MEMORY_BYTES = 0x110000; // 1 MB and the 64 KB above it
-constexpr uint32_t PAGE = 0x1000;
-constexpr uint32_t BIOS_SEGMENT = 0xF000;
 constexpr uint16_t BOOT_STUB = 0xE000;
 
-// DOS's segment: its default int 23h and 24h handlers, the trap stubs that
-// the program's routines return to, a block device header, the environment.
-constexpr uint16_t DOS_BREAK_DEFAULT = 0x0010;    // int F2h
-constexpr uint16_t DOS_CRITICAL_DEFAULT = 0x0014; // int F3h
-constexpr uint16_t BREAK_RETURN = 0x0018;         // int F0h
-constexpr uint16_t CRITICAL_RETURN = 0x001C;      // int F1h
-constexpr uint16_t DEVICE_HEADER = 0x0020;
-constexpr uint16_t ENVIRONMENT = 0x0040;
+// The trap stubs' vectors (at BREAK_RETURN, CRITICAL_RETURN, DOS_BREAK_DEFAULT and
+// DOS_CRITICAL_DEFAULT).
 constexpr uint8_t TRAP_BREAK_RETURN = 0xF0;
 constexpr uint8_t TRAP_CRITICAL_RETURN = 0xF1;
 constexpr uint8_t TRAP_BREAK_DEFAULT = 0xF2;
@@ -46,11 +37,6 @@ void map(Machine& m, uint32_t begin, uint32_t end, uint32_t perms) {
 void put_trap(Machine& m, uint16_t offset, uint8_t vector) {
     poke8(m, linear(DOS_SEGMENT, offset), 0xCD);
     poke8(m, linear(DOS_SEGMENT, offset) + 1, vector);
-}
-
-void set_vector(Machine& m, uint8_t n, uint16_t segment, uint16_t offset) {
-    poke16(m, n * 4u, offset);
-    poke16(m, n * 4u + 2, segment);
 }
 
 void setup_dos_segment(Machine& m) {
@@ -239,12 +225,9 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* data) {
         case 0x16: bios_keyboard(m, r); break;
         case 0x20: dos_terminate(m, r); break;
         case 0x21: dos_service(m, r); break;
-        default: {
-            Registers at = r;
-            at.ip = static_cast<uint16_t>(at.ip - 2);
-            machine_fail(m, "int " + hex(intno, 2) + "h at " + where(at) +
+        default:
+            machine_fail(m, "int " + hex(intno, 2) + "h at " + where(call_site(r)) +
                                 ": the program may use int 10h, 16h, 20h and 21h only");
-        }
         }
     }
     if (m.ended) {
@@ -434,92 +417,10 @@ std::vector<uint16_t> keys_of(const std::string& text) {
     return keys;
 }
 
-uint32_t linear(uint16_t segment, uint16_t offset) {
-    return uint32_t{segment} * 16 + offset;
-}
-uint8_t peek8(const Machine& m, uint32_t address) {
-    return address < m.memory.size() ? m.memory[address] : 0xFF;
-}
-uint16_t peek16(const Machine& m, uint32_t address) {
-    return static_cast<uint16_t>(peek8(m, address) | peek8(m, address + 1) << 8);
-}
-void poke8(Machine& m, uint32_t address, uint8_t value) {
-    if (address < m.memory.size()) m.memory[address] = value;
-}
-void poke16(Machine& m, uint32_t address, uint16_t value) {
-    poke8(m, address, static_cast<uint8_t>(value));
-    poke8(m, address + 1, static_cast<uint8_t>(value >> 8));
-}
-std::string peek_asciiz(const Machine& m, uint16_t segment, uint16_t offset) {
-    std::string s;
-    for (uint16_t i = 0; i < 128; ++i) {
-        uint8_t c = peek8(m, linear(segment, static_cast<uint16_t>(offset + i)));
-        if (c == 0) break;
-        s += static_cast<char>(c);
-    }
-    return s;
-}
-
-std::string hex(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
-std::string where(const Registers& r) {
-    return hex(r.cs, 4) + ":" + hex(r.ip, 4);
-}
-
 void machine_fail(Machine& m, const std::string& what) {
     m.failures.push_back(what);
     m.ended = true;
     uc_emu_stop(m.uc);
-}
-
-Registers read_registers(uc_engine* uc) {
-    Registers r{};
-    const int ids[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
-                       UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES,
-                       UC_X86_REG_SS, UC_X86_REG_CS, UC_X86_REG_IP};
-    uint16_t* fields[] = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp,
-                          &r.sp, &r.ds, &r.es, &r.ss, &r.cs, &r.ip};
-    for (size_t i = 0; i < std::size(ids); ++i) {
-        uint64_t v = 0;
-        uc_reg_read(uc, ids[i], &v);
-        *fields[i] = static_cast<uint16_t>(v);
-    }
-    uint64_t flags = 0;
-    uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags);
-    r.flags = static_cast<uint32_t>(flags);
-    return r;
-}
-
-void write_registers(uc_engine* uc, const Registers& r) {
-    const int ids[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
-                       UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES,
-                       UC_X86_REG_SS, UC_X86_REG_CS, UC_X86_REG_IP};
-    const uint16_t values[] = {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp,
-                               r.sp, r.ds, r.es, r.ss, r.cs, r.ip};
-    // Only the registers that changed, and never the flags: a write of EFLAGS
-    // makes unicorn throw away its translated code (see return_flags).
-    const Registers now = read_registers(uc);
-    const uint16_t before[] = {now.ax, now.bx, now.cx, now.dx, now.si, now.di, now.bp,
-                               now.sp, now.ds, now.es, now.ss, now.cs, now.ip};
-    for (size_t i = 0; i < std::size(ids); ++i)
-        if (values[i] != before[i]) {
-            uint16_t v = values[i];
-            uc_reg_write(uc, ids[i], &v);
-        }
-}
-
-// A hash of the seed and the address, so that no two runs of different
-// seeds and no two neighbouring bytes agree by design.
-uint8_t fill_byte(uint32_t seed, uint32_t address) {
-    uint32_t x = address * 0x9E3779B1u ^ seed * 0x85EBCA77u;
-    x ^= x >> 15;
-    x *= 0x2C1B3C6Du;
-    x ^= x >> 12;
-    return static_cast<uint8_t>(x >> 24);
 }
 
 uint32_t clock_ticks(const Machine& m) {

@@ -59,6 +59,8 @@
 #include "console/video_model.h"
 #include "cpu_watch.h"
 #include "drive.h"
+#include "memory.h"
+#include "registers.h"
 
 enum class DosVersion { v1_10, v2_10, v3_30 };
 // How the BIOS's scroll (int 10h, functions 06h and 07h) takes a window
@@ -72,9 +74,6 @@ enum class ScrollWindow { clipped, as_given };
 // gives when that is below 64 KB, DOSBox at FFFEh whatever the memory.
 enum class StackMode { ms_dos, dosbox };
 
-inline constexpr uint16_t DOS_SEGMENT = 0x0060;
-inline constexpr uint16_t PSP_SEGMENT = 0x0800;
-inline constexpr uint16_t FULL_MEMORY_TOP = 0xA000; // 640 KB
 // The CPU tests then take about half a minute of the emulated clock, which
 // puts the CPU index inside the report's chart and every figure is finite.
 inline constexpr uint64_t BLOCKS_PER_TICK = 25000;
@@ -117,9 +116,6 @@ struct MachineConfig {
 inline constexpr const char* INPUT_FILE = "KEYS.TXT";
 inline constexpr const char* OUTPUT_FILE = "OUT.TXT";
 
-// The byte at a linear address before the program is loaded.
-uint8_t fill_byte(uint32_t seed, uint32_t address);
-
 // BIOS key codes: scan code in the high byte, character in the low one.
 inline constexpr uint16_t KEY_ENTER = 0x1C0D;
 inline constexpr uint16_t KEY_CTRL_C = 0x2E03;
@@ -142,14 +138,7 @@ struct KeyEvent {
     std::string snapshot; // when not empty, the screen is kept under this name
 };
 
-struct Registers {
-    uint16_t ax, bx, cx, dx, si, di, bp, sp, ds, es, ss, cs, ip;
-    uint32_t flags;
-};
-
 inline constexpr const char* TEST_FILE = "$DEMO$$$.$$$";
-inline constexpr uint32_t CARRY = 0x0001;
-inline constexpr uint32_t ZERO = 0x0040;
 
 struct OpenFile {
     bool open = true;
@@ -243,18 +232,6 @@ void machine_run(Machine& m);
 
 // Stops the run with a failure: what went wrong, where the guest was.
 void machine_fail(Machine& m, const std::string& what);
-std::string where(const Registers& r);
-std::string hex(uint32_t value, int digits);
-
-Registers read_registers(uc_engine* uc);
-void write_registers(uc_engine* uc, const Registers& r);
-uint32_t linear(uint16_t segment, uint16_t offset);
-uint8_t peek8(const Machine& m, uint32_t address);
-uint16_t peek16(const Machine& m, uint32_t address);
-void poke8(Machine& m, uint32_t address, uint8_t value);
-void poke16(Machine& m, uint32_t address, uint16_t value);
-std::string peek_asciiz(const Machine& m, uint16_t segment, uint16_t offset);
-
 // The clock's ticks since midnight.
 uint32_t clock_ticks(const Machine& m);
 
