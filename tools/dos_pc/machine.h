@@ -59,6 +59,7 @@
 #include "console/video_model.h"
 #include "cpu_watch.h"
 #include "drive.h"
+#include "loader.h"
 #include "memory.h"
 #include "registers.h"
 
@@ -70,9 +71,6 @@ enum class DosVersion { v1_10, v2_10, v3_30 };
 // in a byte, so that the rows of a window 81 columns wide lie 416 bytes
 // apart and the rows between them keep what they held.
 enum class ScrollWindow { clipped, as_given };
-// Where a .COM's stack starts: MS-DOS puts it at the end of the memory it
-// gives when that is below 64 KB, DOSBox at FFFEh whatever the memory.
-enum class StackMode { ms_dos, dosbox };
 
 // The CPU tests then take about half a minute of the emulated clock, which
 // puts the CPU index inside the report's chart and every figure is finite.
@@ -154,17 +152,14 @@ using CriticalResume = std::function<void(Registers& caller, uint8_t answer)>;
 // The answer recorded when the routine returned straight to the program.
 inline constexpr uint8_t UNWOUND = 0xFF;
 
-struct Machine {
+// The machine: its devices' states, each declared with its device (a base
+// of its own, so that a field reads m.entry wherever it is declared), and
+// the processor, the memory and the outcome of the run.
+struct Machine : LoadedProgram {
     MachineConfig config;
     uc_engine* uc = nullptr;
     std::vector<uint8_t> memory;
     std::vector<uc_hook> hooks;
-
-    // The program.
-    uint16_t top_segment = 0;
-    uint16_t data_segment = 0; // SS at entry: where the ELF's data offsets lie
-    Registers entry{};
-    bool is_exe = false;
 
     // BIOS.
     uint8_t video_mode = 3;
@@ -224,9 +219,6 @@ struct Machine {
 // A machine with its memory, BIOS and DOS set up, no program yet.
 void machine_init(Machine& m, const MachineConfig& config);
 void machine_free(Machine& m);
-// Loads a .COM or an MZ .EXE (told apart by the "MZ" mark) as DOS does;
-// false with a failure recorded when it cannot.
-bool machine_load(Machine& m, const std::vector<uint8_t>& image);
 // Runs until the program ends or the machine stops it with a failure.
 void machine_run(Machine& m);
 
