@@ -654,13 +654,13 @@ void dos_service(Machine& m, Registers& r) {
     if (!m.script.empty() && (m.script.front().trigger == Trigger::dos_calls ||
                               m.script.front().trigger == Trigger::shows_text))
         check_script(m, false);
-    if (m.guest_call == Machine::GuestCall::critical_error &&
+    if (m.guest_call == GuestCall::critical_error &&
         !((fn >= 0x01 && fn <= 0x0C) || fn == 0x30 || fn == 0x59))
         return machine_fail(m, "int 21h function " + hex(fn, 2) + "h at " + where(call_site(r)) +
                                    " inside the int 24h routine (DOS allows 01h-0Ch, 30h, 59h "
                                    "there)");
     if (m.config.dos == DosVersion::v1_10 && fn > LAST_DOS1_FUNCTION) return dos1_call(m, r, fn);
-    if (m.guest_call == Machine::GuestCall::none && checks_break(m, fn) && ctrl_c_first(m))
+    if (m.guest_call == GuestCall::none && checks_break(m, fn) && ctrl_c_first(m))
         return take_break(m, r);
     if (fn != 0x0B && fn != 0x06) note_busy(m);
     switch (fn) {

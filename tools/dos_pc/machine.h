@@ -51,7 +51,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +58,7 @@
 #include "console/video_model.h"
 #include "cpu_watch.h"
 #include "drive.h"
+#include "guest_calls.h"
 #include "loader.h"
 #include "memory.h"
 #include "registers.h"
@@ -146,16 +146,10 @@ struct OpenFile {
     bool written = false;
 };
 
-// A DOS call suspended while the program's int 24h routine runs: what it
-// does with the answer (0 ignore, 1 retry, 3 fail) to the caller's registers.
-using CriticalResume = std::function<void(Registers& caller, uint8_t answer)>;
-// The answer recorded when the routine returned straight to the program.
-inline constexpr uint8_t UNWOUND = 0xFF;
-
 // The machine: its devices' states, each declared with its device (a base
 // of its own, so that a field reads m.entry wherever it is declared), and
 // the processor, the memory and the outcome of the run.
-struct Machine : LoadedProgram {
+struct Machine : LoadedProgram, GuestCallState {
     MachineConfig config;
     uc_engine* uc = nullptr;
     std::vector<uint8_t> memory;
@@ -195,14 +189,6 @@ struct Machine : LoadedProgram {
     bool timer_pending = false;
     uint32_t timer_interrupts = 0;
 
-    // DOS calling the program.
-    enum class GuestCall { none, break_routine, critical_error } guest_call = GuestCall::none;
-    Registers suspended{};
-    uint32_t critical_return = 0; // linear: where the program goes on after the call
-    CriticalResume resume;
-    uint32_t critical_errors = 0, retries = 0;
-    std::vector<uint8_t> critical_answers;
-
     // The 8088's checks and clocks.
     CpuWatch cpu;
 
@@ -226,11 +212,6 @@ void machine_run(Machine& m);
 void machine_fail(Machine& m, const std::string& what);
 // The clock's ticks since midnight.
 uint32_t clock_ticks(const Machine& m);
-
-// DOS calling the program, on the caller's stack.
-void call_break_routine(Machine& m, Registers& r);
-void call_critical_error(Machine& m, Registers& r, uint8_t ah, uint8_t drive, uint8_t error,
-                         CriticalResume resume);
 
 // The timer's interrupt and the watch on the stack (timer.cpp), at every
 // block the program runs; the check of the stack's room at the end.
