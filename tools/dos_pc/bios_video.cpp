@@ -3,6 +3,7 @@
 #include <string>
 
 #include "machine.h"
+#include "service.h"
 
 namespace {
 
@@ -107,12 +108,6 @@ void write_char_attr(Machine& m, uint8_t ch, uint8_t attr, uint16_t count) {
         put_cell(m, offset / SCREEN_COLS, offset % SCREEN_COLS, ch, attr);
 }
 
-void unsupported(Machine& m, const char* service, const Registers& r) {
-    machine_fail(m, std::string(service) + " function " + hex(r.ax >> 8, 2) + "h (AX " +
-                        hex(r.ax, 4) + ") at " + where(call_site(r)) +
-                        " is not one this PC provides");
-}
-
 void set_zero_flag(Registers& r, bool on) {
     r.flags = on ? r.flags | ZERO : r.flags & ~ZERO;
 }
@@ -144,6 +139,112 @@ std::string screen_text(const Machine& m) {
     return s;
 }
 
+// --- int 10h ---------------------------------------------------------------------
+
+void set_mode(Machine& m, Registers& r) {
+    const uint8_t mode = r.ax & 0x7F;
+    const uint8_t own = m.config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
+    if (mode != COLOUR_TEXT_MODE && mode != MONOCHROME_TEXT_MODE)
+        return unsupported_function(m, "int 10h mode set:", r);
+    // The adapter takes only its own text mode; any other leaves it as it is.
+    if (mode == own) video_reset_mode(m, own);
+}
+
+void set_cursor_position(Machine& m, Registers& r) {
+    if ((r.bx >> 8) != 0) return unsupported_function(m, "int 10h (page other than 0)", r);
+    m.cursor_row = static_cast<uint8_t>(r.dx >> 8);
+    m.cursor_col = static_cast<uint8_t>(r.dx & 0xFF);
+}
+
+void read_cursor_position(Machine& m, Registers& r) {
+    r.dx = static_cast<uint16_t>(m.cursor_row << 8 | m.cursor_col);
+    r.cx = m.video_mode == MONOCHROME_TEXT_MODE ? 0x0B0C : 0x0607;
+}
+
+void select_page(Machine& m, Registers& r) {
+    if ((r.ax & 0xFF) != 0) return unsupported_function(m, "int 10h (page other than 0)", r);
+}
+
+void scroll_window(Machine& m, const Registers& r, bool up) {
+    const uint8_t al = r.ax & 0xFF, bh = r.bx >> 8;
+    const uint8_t ch = r.cx >> 8, cl = r.cx & 0xFF, dh = r.dx >> 8, dl = r.dx & 0xFF;
+    if (m.config.scroll_window == ScrollWindow::as_given)
+        return scroll_as_given(m, up, al, bh, ch, cl, dh, dl);
+    scroll(m, up, al, bh, ch, cl, dh, dl);
+}
+
+void scroll_up(Machine& m, Registers& r) {
+    scroll_window(m, r, true);
+}
+
+void scroll_down(Machine& m, Registers& r) {
+    scroll_window(m, r, false);
+}
+
+void read_character(Machine& m, Registers& r) {
+    const uint32_t at =
+        cell_address(m, clip(m.cursor_row, SCREEN_ROWS), clip(m.cursor_col, SCREEN_COLS));
+    r.ax = static_cast<uint16_t>(peek8(m, at + 1) << 8 | peek8(m, at));
+}
+
+void write_character(Machine& m, Registers& r) {
+    if ((r.bx >> 8) != 0) return unsupported_function(m, "int 10h (page other than 0)", r);
+    write_char_attr(m, static_cast<uint8_t>(r.ax & 0xFF), static_cast<uint8_t>(r.bx & 0xFF), r.cx);
+}
+
+void teletype_output(Machine& m, Registers& r) {
+    video_tty_out(m, static_cast<uint8_t>(r.ax & 0xFF));
+}
+
+void get_video_mode(Machine& m, Registers& r) {
+    r.ax = static_cast<uint16_t>(SCREEN_COLS << 8 | m.video_mode);
+    r.bx &= 0x00FF;
+}
+
+// The functions of int 10h that this BIOS serves.
+constexpr ServiceFunction VIDEO_FUNCTIONS[] = {
+    {0x00, "set mode", set_mode},
+    {0x02, "set cursor position", set_cursor_position},
+    {0x03, "read cursor position", read_cursor_position},
+    {0x05, "select page", select_page},
+    {0x06, "scroll up", scroll_up},
+    {0x07, "scroll down", scroll_down},
+    {0x08, "read character and attribute", read_character},
+    {0x09, "write character and attribute", write_character},
+    {0x0E, "teletype output", teletype_output},
+    {0x0F, "get video mode", get_video_mode},
+};
+
+// --- int 16h ---------------------------------------------------------------------
+
+void read_key(Machine& m, Registers& r) {
+    note_busy(m);
+    if (m.key_buffer.empty()) check_script(m, true);
+    if (m.key_buffer.empty()) {
+        return machine_fail(m, "int 16h 00h at " + where(call_site(r)) + " waits for a key, and " +
+                                   next_event(m) + "; the screen:\n" + screen_text(m));
+    }
+    r.ax = m.key_buffer.front();
+    m.key_buffer.pop_front();
+}
+
+void key_status(Machine& m, Registers& r) {
+    if (m.key_buffer.empty()) note_idle_poll(m);
+    set_zero_flag(r, m.key_buffer.empty());
+    if (!m.key_buffer.empty()) r.ax = m.key_buffer.front();
+}
+
+void shift_flags(Machine&, Registers& r) {
+    r.ax &= 0xFF00;
+}
+
+// The functions of int 16h that this BIOS serves.
+constexpr ServiceFunction KEYBOARD_FUNCTIONS[] = {
+    {0x00, "read key", read_key},
+    {0x01, "key status", key_status},
+    {0x02, "shift flags", shift_flags},
+};
+
 } // namespace
 
 void video_reset_mode(Machine& m, uint8_t mode) {
@@ -173,78 +274,23 @@ void video_tty_out(Machine& m, uint8_t ch) {
 
 void bios_video(Machine& m, Registers& r) {
     note_busy(m);
-    const uint8_t ah = r.ax >> 8, al = r.ax & 0xFF, bh = r.bx >> 8, bl = r.bx & 0xFF;
-    const uint8_t ch = r.cx >> 8, cl = r.cx & 0xFF, dh = r.dx >> 8, dl = r.dx & 0xFF;
-    switch (ah) {
-    case 0x00: {
-        const uint8_t mode = al & 0x7F;
-        const uint8_t own = m.config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
-        if (mode != COLOUR_TEXT_MODE && mode != MONOCHROME_TEXT_MODE)
-            return unsupported(m, "int 10h mode set:", r);
-        // The adapter takes only its own text mode; any other leaves it as it is.
-        if (mode == own) video_reset_mode(m, own);
-        return;
-    }
-    case 0x02:
-        if (bh != 0) return unsupported(m, "int 10h (page other than 0)", r);
-        m.cursor_row = dh;
-        m.cursor_col = dl;
-        return;
-    case 0x03:
-        r.dx = static_cast<uint16_t>(m.cursor_row << 8 | m.cursor_col);
-        r.cx = m.video_mode == MONOCHROME_TEXT_MODE ? 0x0B0C : 0x0607;
-        return;
-    case 0x05:
-        if (al != 0) return unsupported(m, "int 10h (page other than 0)", r);
-        return;
-    case 0x06:
-    case 0x07:
-        if (m.config.scroll_window == ScrollWindow::as_given)
-            return scroll_as_given(m, ah == 0x06, al, bh, ch, cl, dh, dl);
-        scroll(m, ah == 0x06, al, bh, ch, cl, dh, dl);
-        return;
-    case 0x08: {
-        const uint32_t at =
-            cell_address(m, clip(m.cursor_row, SCREEN_ROWS), clip(m.cursor_col, SCREEN_COLS));
-        r.ax = static_cast<uint16_t>(peek8(m, at + 1) << 8 | peek8(m, at));
-        return;
-    }
-    case 0x09:
-        if (bh != 0) return unsupported(m, "int 10h (page other than 0)", r);
-        write_char_attr(m, al, bl, r.cx);
-        return;
-    case 0x0E: video_tty_out(m, al); return;
-    case 0x0F:
-        r.ax = static_cast<uint16_t>(SCREEN_COLS << 8 | m.video_mode);
-        r.bx &= 0x00FF;
-        return;
-    default: unsupported(m, "int 10h", r);
-    }
+    const ServiceFunction* f = find_function(VIDEO_FUNCTIONS, static_cast<uint8_t>(r.ax >> 8));
+    if (!f) return unsupported_function(m, "int 10h", r);
+    f->serve(m, r);
+}
+
+const char* bios_video_function(uint8_t ah) {
+    return function_name(VIDEO_FUNCTIONS, ah);
 }
 
 void bios_keyboard(Machine& m, Registers& r) {
-    const uint8_t ah = r.ax >> 8;
-    switch (ah) {
-    case 0x00: {
-        note_busy(m);
-        if (m.key_buffer.empty()) check_script(m, true);
-        if (m.key_buffer.empty()) {
-            return machine_fail(m, "int 16h 00h at " + where(call_site(r)) +
-                                       " waits for a key, and " + next_event(m) +
-                                       "; the screen:\n" + screen_text(m));
-        }
-        r.ax = m.key_buffer.front();
-        m.key_buffer.pop_front();
-        return;
-    }
-    case 0x01:
-        if (m.key_buffer.empty()) note_idle_poll(m);
-        set_zero_flag(r, m.key_buffer.empty());
-        if (!m.key_buffer.empty()) r.ax = m.key_buffer.front();
-        return;
-    case 0x02: r.ax &= 0xFF00; return;
-    default: unsupported(m, "int 16h", r);
-    }
+    const ServiceFunction* f = find_function(KEYBOARD_FUNCTIONS, static_cast<uint8_t>(r.ax >> 8));
+    if (!f) return unsupported_function(m, "int 16h", r);
+    f->serve(m, r);
+}
+
+const char* bios_keyboard_function(uint8_t ah) {
+    return function_name(KEYBOARD_FUNCTIONS, ah);
 }
 
 VideoModel screen_of(const Machine& m) {

@@ -221,7 +221,12 @@ void check_stack_room(Machine& m);
 // The services (bios_services.cpp, dos_services.cpp).
 void bios_video(Machine& m, Registers& r);
 void bios_keyboard(Machine& m, Registers& r);
+// The names of their functions, by AH; nullptr for one they do not serve.
+const char* bios_video_function(uint8_t ah);
+const char* bios_keyboard_function(uint8_t ah);
 void dos_service(Machine& m, Registers& r);
+// The name of an int 21h function, by AH; nullptr for one it does not serve.
+const char* dos_function(uint8_t ah);
 // int 20h: the end of a program, DOS 1.x's way.
 void dos_terminate(Machine& m, Registers& r);
 // Handles 0 and 1 on the files of the configuration's redirection.
