@@ -1,5 +1,5 @@
-// The BIOS: video (int 10h) over the text page in the emulated video memory,
-// and the keyboard (int 16h) over the key buffer that the script fills.
+// The BIOS's video (int 10h) over the text page in the emulated video
+// memory.
 #include <string>
 
 #include "machine.h"
@@ -9,12 +9,6 @@ namespace {
 
 constexpr uint8_t BELL = 0x07, BACKSPACE = 0x08, LINE_FEED = 0x0A, CARRIAGE_RETURN = 0x0D;
 constexpr uint8_t BLANK = ' ';
-// Polls of the key status that find nothing, one soon after the other: the
-// program waits for a key.
-constexpr uint32_t POLLS_FOR_WAITING = 6;
-constexpr uint64_t POLL_GAP_BLOCKS = 400;
-constexpr uint32_t POLLS_FOR_STUCK = 200000;
-
 uint32_t text_page(const Machine& m) {
     return m.video_mode == MONOCHROME_TEXT_MODE ? 0xB0000 : 0xB8000;
 }
@@ -108,37 +102,6 @@ void write_char_attr(Machine& m, uint8_t ch, uint8_t attr, uint16_t count) {
         put_cell(m, offset / SCREEN_COLS, offset % SCREEN_COLS, ch, attr);
 }
 
-void set_zero_flag(Registers& r, bool on) {
-    r.flags = on ? r.flags | ZERO : r.flags & ~ZERO;
-}
-
-std::string next_event(const Machine& m) {
-    if (m.script.empty()) return "the key script is used up";
-    const KeyEvent& e = m.script.front();
-    switch (e.trigger) {
-    case Trigger::waiting_with_text:
-        return "the next keys wait for the screen to show \"" + e.text + "\"";
-    case Trigger::shows_text: return "the next keys wait for the text \"" + e.text + "\"";
-    case Trigger::test_file_writes:
-        return "the next keys wait for write " + std::to_string(e.count) + " to the test file";
-    case Trigger::dos_calls:
-        return "the next keys wait for " + std::to_string(e.count) + " more DOS calls";
-    }
-    return "";
-}
-
-std::string screen_text(const Machine& m) {
-    std::string s;
-    for (int row = 0; row < SCREEN_ROWS; ++row) {
-        for (int col = 0; col < SCREEN_COLS; ++col) {
-            const uint8_t c = peek8(m, cell_address(m, row, col));
-            s += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
-        }
-        s += '\n';
-    }
-    return s;
-}
-
 // --- int 10h ---------------------------------------------------------------------
 
 void set_mode(Machine& m, Registers& r) {
@@ -215,36 +178,6 @@ constexpr ServiceFunction VIDEO_FUNCTIONS[] = {
     {0x0F, "get video mode", get_video_mode},
 };
 
-// --- int 16h ---------------------------------------------------------------------
-
-void read_key(Machine& m, Registers& r) {
-    note_busy(m);
-    if (m.key_buffer.empty()) check_script(m, true);
-    if (m.key_buffer.empty()) {
-        return machine_fail(m, "int 16h 00h at " + where(call_site(r)) + " waits for a key, and " +
-                                   next_event(m) + "; the screen:\n" + screen_text(m));
-    }
-    r.ax = m.key_buffer.front();
-    m.key_buffer.pop_front();
-}
-
-void key_status(Machine& m, Registers& r) {
-    if (m.key_buffer.empty()) note_idle_poll(m);
-    set_zero_flag(r, m.key_buffer.empty());
-    if (!m.key_buffer.empty()) r.ax = m.key_buffer.front();
-}
-
-void shift_flags(Machine&, Registers& r) {
-    r.ax &= 0xFF00;
-}
-
-// The functions of int 16h that this BIOS serves.
-constexpr ServiceFunction KEYBOARD_FUNCTIONS[] = {
-    {0x00, "read key", read_key},
-    {0x01, "key status", key_status},
-    {0x02, "shift flags", shift_flags},
-};
-
 } // namespace
 
 void video_reset_mode(Machine& m, uint8_t mode) {
@@ -283,14 +216,16 @@ const char* bios_video_function(uint8_t ah) {
     return function_name(VIDEO_FUNCTIONS, ah);
 }
 
-void bios_keyboard(Machine& m, Registers& r) {
-    const ServiceFunction* f = find_function(KEYBOARD_FUNCTIONS, static_cast<uint8_t>(r.ax >> 8));
-    if (!f) return unsupported_function(m, "int 16h", r);
-    f->serve(m, r);
-}
-
-const char* bios_keyboard_function(uint8_t ah) {
-    return function_name(KEYBOARD_FUNCTIONS, ah);
+std::string screen_text(const Machine& m) {
+    std::string s;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            const uint8_t c = peek8(m, cell_address(m, row, col));
+            s += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+        }
+        s += '\n';
+    }
+    return s;
 }
 
 VideoModel screen_of(const Machine& m) {
@@ -317,36 +252,4 @@ bool screen_shows(const Machine& m, const std::string& text) {
         s += '\n';
     }
     return s.find(text) != std::string::npos;
-}
-
-void note_busy(Machine& m) {
-    m.idle_polls = 0;
-}
-
-void note_idle_poll(Machine& m) {
-    m.idle_polls = m.blocks - m.last_poll_block < POLL_GAP_BLOCKS ? m.idle_polls + 1 : 1;
-    m.last_poll_block = m.blocks;
-    check_script(m, m.idle_polls >= POLLS_FOR_WAITING);
-    if (m.idle_polls > POLLS_FOR_STUCK && !m.ended)
-        machine_fail(m, "the program waits for a key (" + std::to_string(POLLS_FOR_STUCK) +
-                            " key-status polls with no key), and " + next_event(m) +
-                            "; the screen:\n" + screen_text(m));
-}
-
-void check_script(Machine& m, bool waiting) {
-    if (m.script.empty()) return;
-    const KeyEvent& e = m.script.front();
-    bool fire = false;
-    switch (e.trigger) {
-    case Trigger::waiting_with_text: fire = waiting && screen_shows(m, e.text); break;
-    case Trigger::shows_text: fire = screen_shows(m, e.text); break;
-    case Trigger::test_file_writes: fire = m.test_file_writes >= e.count; break;
-    case Trigger::dos_calls: fire = m.dos_call_count - m.dos_calls_at_last_event > e.count; break;
-    }
-    if (!fire) return;
-    m.dos_calls_at_last_event = m.dos_call_count;
-    if (!e.snapshot.empty()) m.snapshots[e.snapshot] = screen_of(m);
-    m.key_buffer.insert(m.key_buffer.end(), e.keys.begin(), e.keys.end());
-    m.script.pop_front();
-    m.idle_polls = 0;
 }

@@ -161,28 +161,6 @@ void add_hooks(Machine& m) {
 
 } // namespace
 
-uint16_t key_of(char c) {
-    static const char ROW_1[] = "qwertyuiop";
-    static const char ROW_2[] = "asdfghjkl";
-    static const char ROW_3[] = "zxcvbnm";
-    const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    uint8_t scan = 0;
-    if (const char* p = std::strchr(ROW_1, lower); p && lower) scan = 0x10 + (p - ROW_1);
-    if (const char* p = std::strchr(ROW_2, lower); p && lower) scan = 0x1E + (p - ROW_2);
-    if (const char* p = std::strchr(ROW_3, lower); p && lower) scan = 0x2C + (p - ROW_3);
-    if (c >= '1' && c <= '9') scan = 0x02 + (c - '1');
-    if (c == '0') scan = 0x0B;
-    if (c == ' ') scan = 0x39;
-    if (c == '\r') return KEY_ENTER;
-    return static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(c));
-}
-
-std::vector<uint16_t> keys_of(const std::string& text) {
-    std::vector<uint16_t> keys;
-    for (char c : text) keys.push_back(key_of(c));
-    return keys;
-}
-
 void machine_fail(Machine& m, const std::string& what) {
     m.failures.push_back(what);
     m.ended = true;

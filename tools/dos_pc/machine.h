@@ -55,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "bios_keyboard.h"
 #include "console/video_model.h"
 #include "cpu_watch.h"
 #include "drive.h"
@@ -114,28 +115,6 @@ struct MachineConfig {
 inline constexpr const char* INPUT_FILE = "KEYS.TXT";
 inline constexpr const char* OUTPUT_FILE = "OUT.TXT";
 
-// BIOS key codes: scan code in the high byte, character in the low one.
-inline constexpr uint16_t KEY_ENTER = 0x1C0D;
-inline constexpr uint16_t KEY_CTRL_C = 0x2E03;
-uint16_t key_of(char c);
-std::vector<uint16_t> keys_of(const std::string& text);
-
-enum class Trigger {
-    waiting_with_text, // the program waits for a key and the screen shows text
-    shows_text,        // the screen shows text at a keyboard, disk or DOS call
-    test_file_writes,  // count writes to the test file have been made
-    dos_calls,         // count int 21h calls have been made since the event before:
-                       // the keys come at the entry of the next one
-};
-
-struct KeyEvent {
-    Trigger trigger;
-    std::string text;
-    uint32_t count = 0;
-    std::vector<uint16_t> keys;
-    std::string snapshot; // when not empty, the screen is kept under this name
-};
-
 inline constexpr const char* TEST_FILE = "$DEMO$$$.$$$";
 
 struct OpenFile {
@@ -149,7 +128,7 @@ struct OpenFile {
 // The machine: its devices' states, each declared with its device (a base
 // of its own, so that a field reads m.entry wherever it is declared), and
 // the processor, the memory and the outcome of the run.
-struct Machine : LoadedProgram, GuestCallState {
+struct Machine : LoadedProgram, KeyboardState, GuestCallState {
     MachineConfig config;
     uc_engine* uc = nullptr;
     std::vector<uint8_t> memory;
@@ -159,12 +138,7 @@ struct Machine : LoadedProgram, GuestCallState {
     uint8_t video_mode = 3;
     uint8_t cursor_row = 0, cursor_col = 0;
     uint32_t bells = 0;
-    std::deque<uint16_t> key_buffer;
     int pending_scan = -1; // the second code of a special key that DOS gave as 0
-    std::deque<KeyEvent> script;
-    std::map<std::string, VideoModel> snapshots;
-    uint32_t idle_polls = 0;
-    uint64_t last_poll_block = 0;
 
     // DOS.
     bool verify = false;
@@ -220,10 +194,8 @@ void check_stack_room(Machine& m);
 
 // The services (bios_services.cpp, dos_services.cpp).
 void bios_video(Machine& m, Registers& r);
-void bios_keyboard(Machine& m, Registers& r);
-// The names of their functions, by AH; nullptr for one they do not serve.
+// The names of its functions, by AH; nullptr for one it does not serve.
 const char* bios_video_function(uint8_t ah);
-const char* bios_keyboard_function(uint8_t ah);
 void dos_service(Machine& m, Registers& r);
 // The name of an int 21h function, by AH; nullptr for one it does not serve.
 const char* dos_function(uint8_t ah);
@@ -236,8 +208,5 @@ void video_reset_mode(Machine& m, uint8_t mode);
 // The text page as the display shows it.
 VideoModel screen_of(const Machine& m);
 bool screen_shows(const Machine& m, const std::string& text);
-// Keyboard script: the events whose trigger holds now fire, in order.
-void check_script(Machine& m, bool waiting);
-// A key-status query that found no key: counts towards "waiting".
-void note_idle_poll(Machine& m);
-void note_busy(Machine& m);
+// The text page as text, a "." for a cell outside printable ASCII.
+std::string screen_text(const Machine& m);
