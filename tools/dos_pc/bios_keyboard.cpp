@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "bios_video.h"
 #include "machine.h"
 #include "service.h"
 

@@ -1,7 +1,8 @@
-// The BIOS's video (int 10h) over the text page in the emulated video
-// memory.
+#include "bios_video.h"
+
 #include <string>
 
+#include "bios_keyboard.h"
 #include "machine.h"
 #include "service.h"
 

@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "bios_keyboard.h"
+#include "bios_video.h"
 #include "console/video_model.h"
 #include "cpu_watch.h"
 #include "drive.h"
@@ -65,13 +66,6 @@
 #include "registers.h"
 
 enum class DosVersion { v1_10, v2_10, v3_30 };
-// How the BIOS's scroll (int 10h, functions 06h and 07h) takes a window
-// whose right column lies past the mode's last: it clips the window there,
-// or it takes the columns as given, as a free XT BIOS does, and works out
-// the step from the end of one row of the window to the start of the next
-// in a byte, so that the rows of a window 81 columns wide lie 416 bytes
-// apart and the rows between them keep what they held.
-enum class ScrollWindow { clipped, as_given };
 
 // The CPU tests then take about half a minute of the emulated clock, which
 // puts the CPU index inside the report's chart and every figure is finite.
@@ -128,19 +122,14 @@ struct OpenFile {
 // The machine: its devices' states, each declared with its device (a base
 // of its own, so that a field reads m.entry wherever it is declared), and
 // the processor, the memory and the outcome of the run.
-struct Machine : LoadedProgram, KeyboardState, GuestCallState {
+struct Machine : LoadedProgram, VideoState, KeyboardState, GuestCallState {
     MachineConfig config;
     uc_engine* uc = nullptr;
     std::vector<uint8_t> memory;
     std::vector<uc_hook> hooks;
 
-    // BIOS.
-    uint8_t video_mode = 3;
-    uint8_t cursor_row = 0, cursor_col = 0;
-    uint32_t bells = 0;
-    int pending_scan = -1; // the second code of a special key that DOS gave as 0
-
     // DOS.
+    int pending_scan = -1; // the second code of a special key that DOS gave as 0
     bool verify = false;
     bool break_checking = false;
     std::vector<OpenFile> handles; // index = handle
@@ -193,9 +182,6 @@ void timer_on_block(Machine& m, uc_engine* uc);
 void check_stack_room(Machine& m);
 
 // The services (bios_services.cpp, dos_services.cpp).
-void bios_video(Machine& m, Registers& r);
-// The names of its functions, by AH; nullptr for one it does not serve.
-const char* bios_video_function(uint8_t ah);
 void dos_service(Machine& m, Registers& r);
 // The name of an int 21h function, by AH; nullptr for one it does not serve.
 const char* dos_function(uint8_t ah);
@@ -203,10 +189,3 @@ const char* dos_function(uint8_t ah);
 void dos_terminate(Machine& m, Registers& r);
 // Handles 0 and 1 on the files of the configuration's redirection.
 void redirect_standard_handles(Machine& m);
-void video_tty_out(Machine& m, uint8_t ch);
-void video_reset_mode(Machine& m, uint8_t mode);
-// The text page as the display shows it.
-VideoModel screen_of(const Machine& m);
-bool screen_shows(const Machine& m, const std::string& text);
-// The text page as text, a "." for a cell outside printable ASCII.
-std::string screen_text(const Machine& m);
