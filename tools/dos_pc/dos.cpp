@@ -1,7 +1,5 @@
-// DOS (int 21h) as 1.10, 2.10 or 3.30 gives it: the functions the program uses,
-// with DOS's registers, carry flag and error codes, Ctrl-C checking,
-// redirected standard input and output and the critical-error calls of the
-// program's int 24h routine.
+#include "dos.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -79,15 +77,6 @@ void console_text(Machine& m, const char* text) {
 }
 
 // --- Drives and handles ----------------------------------------------------------
-
-Drive* drive_of(Machine& m, char letter) {
-    switch (letter) {
-    case 'A': return &m.drive_a;
-    case 'B': return &m.drive_b;
-    case 'C': return &m.drive_c;
-    }
-    return nullptr;
-}
 
 OpenFile* file_of(Machine& m, uint16_t handle) {
     if (handle >= m.handles.size() || !m.handles[handle].open) return nullptr;
@@ -316,29 +305,9 @@ const char* area_name(DiskArea area) {
     return "";
 }
 
-// The critical error that this attempt of a call meets, if any: on a drive
-// without a disk every attempt; else the drive's fault, armed at the at-th
-// call of its function for its times attempts (times 0: the disk is taken
-// out at that attempt).
-bool meets_critical_error(Drive& d, uint8_t fn, bool first_attempt, CriticalFault& fault) {
-    if (!d.has_disk) {
-        fault = CriticalFault{fn, 1, DiskArea::dos, false, DRIVE_NOT_READY, 1};
-        return true;
-    }
-    const CriticalFault& armed = d.faults.critical;
-    if (first_attempt && ++d.calls[fn] == armed.at && armed.function == fn) {
-        if (armed.times == 0) d.has_disk = false;
-        d.critical_attempts_left = armed.times == 0 ? 1 : armed.times;
-    }
-    if (d.critical_attempts_left == 0 || armed.function != fn) return false;
-    --d.critical_attempts_left;
-    fault = armed;
-    return true;
-}
-
 void disk_call(Machine& m, Registers& r, const DiskCall& call, bool first_attempt = true) {
     CriticalFault fault;
-    if (!meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault))
+    if (!drive_meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault))
         return call.perform(r);
     const uint8_t ah = static_cast<uint8_t>(static_cast<uint8_t>(fault.area) << 1 |
                                             (fault.write ? CRITICAL_WRITE : 0) |
@@ -703,7 +672,10 @@ constexpr ServiceFunction DOS_FUNCTIONS[] = {
 
 } // namespace
 
-void redirect_standard_handles(Machine& m) {
+void dos_init(Machine& m) {
+    const char env[] = "COMSPEC=C:\\COMMAND.COM\0\0\1\0C:\\QUORVALE.EXE";
+    std::memcpy(&m.memory[linear(DOS_SEGMENT, ENVIRONMENT)], env, sizeof env);
+    m.handles.assign(FIRST_FILE_HANDLE, OpenFile{});
     if (m.config.input_redirected) {
         m.drive_c.files[INPUT_FILE].assign(m.config.input_text.begin(), m.config.input_text.end());
         m.handles[STANDARD_INPUT] = OpenFile{true, INPUT_FILE, 0, 'C'};

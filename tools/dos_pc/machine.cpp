@@ -21,14 +21,11 @@ void map(Machine& m, uint32_t begin, uint32_t end, uint32_t perms) {
     if (end > begin) uc_mem_map_ptr(m.uc, begin, end - begin, perms, &m.memory[begin]);
 }
 
-void setup_dos_segment(Machine& m) {
-    // Every vector at an IRET in the BIOS: only the numbers the program asks
-    // for with 35h matter, as every "int" reaches the host first.
+// Every vector at an IRET in the BIOS: only the numbers the program asks
+// for with 35h matter, as every "int" reaches the host first.
+void setup_vectors(Machine& m) {
     poke8(m, linear(BIOS_SEGMENT, 0xFF53), 0xCF);
     for (int n = 0; n < 256; ++n) set_vector(m, static_cast<uint8_t>(n), BIOS_SEGMENT, 0xFF53);
-    install_guest_call_stubs(m);
-    const char env[] = "COMSPEC=C:\\COMMAND.COM\0\0\1\0C:\\QUORVALE.EXE";
-    std::memcpy(&m.memory[linear(DOS_SEGMENT, ENVIRONMENT)], env, sizeof env);
 }
 
 // The guest sets CR0.EM itself: unicorn's translation only sees the flag
@@ -180,7 +177,9 @@ void machine_init(Machine& m, const MachineConfig& config) {
         m.memory[a] = fill_byte(config.memory_seed, a);
     m.top_segment = config.memory_top;
     uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc);
-    setup_dos_segment(m);
+    setup_vectors(m);
+    install_guest_call_stubs(m);
+    dos_init(m);
     put_flag_stubs(m);
     const uint32_t psp = linear(PSP_SEGMENT, 0);
     const uint32_t top = page_down(linear(config.memory_top, 0));
@@ -190,8 +189,6 @@ void machine_init(Machine& m, const MachineConfig& config) {
     if (!config.coprocessor) start_without_coprocessor(m);
     add_hooks(m);
     if (config.processor == Processor::i8088) watch_processor(m);
-    m.handles.assign(5, OpenFile{});
-    redirect_standard_handles(m);
     m.video_mode = config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
     video_reset_mode(m, m.video_mode);
     // 09:00:00.00

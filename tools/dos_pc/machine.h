@@ -59,22 +59,16 @@
 #include "bios_video.h"
 #include "console/video_model.h"
 #include "cpu_watch.h"
+#include "dos.h"
 #include "drive.h"
 #include "guest_calls.h"
 #include "loader.h"
 #include "memory.h"
 #include "registers.h"
 
-enum class DosVersion { v1_10, v2_10, v3_30 };
-
 // The CPU tests then take about half a minute of the emulated clock, which
 // puts the CPU index inside the report's chart and every figure is finite.
 inline constexpr uint64_t BLOCKS_PER_TICK = 25000;
-// What the disk costs in blocks: per transfer, per sector moved and per
-// seek, which gives disk figures of a few times the reference PC's.
-inline constexpr uint64_t DISK_CALL_BLOCKS = 2250;
-inline constexpr uint64_t DISK_SECTOR_BLOCKS = 675;
-inline constexpr uint64_t DISK_SEEK_BLOCKS = 3750;
 // A run that has not ended after this many blocks hangs.
 inline constexpr uint64_t BLOCK_BUDGET = 400'000'000;
 
@@ -106,41 +100,14 @@ struct MachineConfig {
     bool output_redirected = false;
 };
 
-inline constexpr const char* INPUT_FILE = "KEYS.TXT";
-inline constexpr const char* OUTPUT_FILE = "OUT.TXT";
-
-inline constexpr const char* TEST_FILE = "$DEMO$$$.$$$";
-
-struct OpenFile {
-    bool open = true;
-    std::string name; // empty: the console (or AUX and PRN, handles 3 and 4)
-    uint32_t position = 0;
-    char drive = 'C';
-    bool written = false;
-};
-
 // The machine: its devices' states, each declared with its device (a base
 // of its own, so that a field reads m.entry wherever it is declared), and
 // the processor, the memory and the outcome of the run.
-struct Machine : LoadedProgram, VideoState, KeyboardState, GuestCallState {
+struct Machine : LoadedProgram, VideoState, KeyboardState, DosState, DriveState, GuestCallState {
     MachineConfig config;
     uc_engine* uc = nullptr;
     std::vector<uint8_t> memory;
     std::vector<uc_hook> hooks;
-
-    // DOS.
-    int pending_scan = -1; // the second code of a special key that DOS gave as 0
-    bool verify = false;
-    bool break_checking = false;
-    std::vector<OpenFile> handles; // index = handle
-    Drive drive_a = empty_floppy_drive(), drive_b = empty_floppy_drive();
-    Drive drive_c;
-    std::string console_out, error_out; // what handles 1 and 2 wrote
-    bool test_file_seen = false;
-    uint32_t test_file_writes = 0;
-    std::map<uint8_t, uint32_t> dos_calls;
-    uint64_t dos_call_count = 0;
-    uint64_t dos_calls_at_last_event = 0;
 
     // The clock.
     uint64_t blocks = 0;
@@ -182,10 +149,3 @@ void timer_on_block(Machine& m, uc_engine* uc);
 void check_stack_room(Machine& m);
 
 // The services (bios_services.cpp, dos_services.cpp).
-void dos_service(Machine& m, Registers& r);
-// The name of an int 21h function, by AH; nullptr for one it does not serve.
-const char* dos_function(uint8_t ah);
-// int 20h: the end of a program, DOS 1.x's way.
-void dos_terminate(Machine& m, Registers& r);
-// Handles 0 and 1 on the files of the configuration's redirection.
-void redirect_standard_handles(Machine& m);
