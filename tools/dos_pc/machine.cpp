@@ -164,12 +164,6 @@ void machine_fail(Machine& m, const std::string& what) {
     uc_emu_stop(m.uc);
 }
 
-uint32_t clock_ticks(const Machine& m) {
-    constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
-    return static_cast<uint32_t>((m.start_tick + (m.blocks + m.disk_blocks) / BLOCKS_PER_TICK) %
-                                 TICKS_PER_DAY);
-}
-
 void machine_init(Machine& m, const MachineConfig& config) {
     m.config = config;
     m.memory.assign(MEMORY_BYTES, 0);

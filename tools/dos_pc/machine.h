@@ -65,10 +65,8 @@
 #include "loader.h"
 #include "memory.h"
 #include "registers.h"
+#include "timer.h"
 
-// The CPU tests then take about half a minute of the emulated clock, which
-// puts the CPU index inside the report's chart and every figure is finite.
-inline constexpr uint64_t BLOCKS_PER_TICK = 25000;
 // A run that has not ended after this many blocks hangs.
 inline constexpr uint64_t BLOCK_BUDGET = 400'000'000;
 
@@ -103,21 +101,17 @@ struct MachineConfig {
 // The machine: its devices' states, each declared with its device (a base
 // of its own, so that a field reads m.entry wherever it is declared), and
 // the processor, the memory and the outcome of the run.
-struct Machine : LoadedProgram, VideoState, KeyboardState, DosState, DriveState, GuestCallState {
+struct Machine : LoadedProgram,
+                 VideoState,
+                 KeyboardState,
+                 DosState,
+                 DriveState,
+                 TimerState,
+                 GuestCallState {
     MachineConfig config;
     uc_engine* uc = nullptr;
     std::vector<uint8_t> memory;
     std::vector<uc_hook> hooks;
-
-    // The clock.
-    uint64_t blocks = 0;
-    uint64_t disk_blocks = 0;
-    uint32_t start_tick = 0;
-
-    // The timer's interrupt.
-    uint64_t next_tick_blocks = BLOCKS_PER_TICK;
-    bool timer_pending = false;
-    uint32_t timer_interrupts = 0;
 
     // The 8088's checks and clocks.
     CpuWatch cpu;
@@ -127,9 +121,6 @@ struct Machine : LoadedProgram, VideoState, KeyboardState, DosState, DriveState,
     int exit_code = -1;
     std::vector<std::string> failures;
     uint16_t min_sp_at_calls = 0xFFFF;
-    // The lowest SP of the program's stack segment at any block, and where.
-    uint16_t lowest_sp = 0xFFFF;
-    Registers lowest_sp_at{};
 };
 
 // A machine with its memory, BIOS and DOS set up, no program yet.
@@ -140,12 +131,3 @@ void machine_run(Machine& m);
 
 // Stops the run with a failure: what went wrong, where the guest was.
 void machine_fail(Machine& m, const std::string& what);
-// The clock's ticks since midnight.
-uint32_t clock_ticks(const Machine& m);
-
-// The timer's interrupt and the watch on the stack (timer.cpp), at every
-// block the program runs; the check of the stack's room at the end.
-void timer_on_block(Machine& m, uc_engine* uc);
-void check_stack_room(Machine& m);
-
-// The services (bios_services.cpp, dos_services.cpp).

@@ -1,5 +1,5 @@
-// The timer's interrupt (IRQ 0) and the watch on the program's stack, both
-// at the start of every block the program runs.
+#include "timer.h"
+
 #include <string>
 
 #include "machine.h"
@@ -47,6 +47,12 @@ void push_handlers(Machine& m, const Registers& r) {
 }
 
 } // namespace
+
+uint32_t clock_ticks(const Machine& m) {
+    constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
+    return static_cast<uint32_t>((m.start_tick + (m.blocks + m.disk_blocks) / BLOCKS_PER_TICK) %
+                                 TICKS_PER_DAY);
+}
 
 void timer_on_block(Machine& m, uc_engine* uc) {
     watch_stack(m, uc);
