@@ -1,4 +1,3 @@
-// The BIOS's keyboard (int 16h) over the key buffer that the script fills.
 #include "bios_keyboard.h"
 
 #include <cstring>

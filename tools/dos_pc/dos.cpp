@@ -4,8 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "bios_keyboard.h"
+#include "bios_video.h"
+#include "drive.h"
+#include "guest_calls.h"
 #include "machine.h"
 #include "service.h"
+#include "timer.h"
 
 namespace {
 

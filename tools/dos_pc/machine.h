@@ -1,63 +1,47 @@
 // A PC of our own for the DOS executable: an 8088 (unicorn's UC_MODE_16, a
 // 386 in real mode, with an instruction hook that stops at anything an 8088
 // would not run and counts clocks: cpu_watch.h) with 1 MB of memory, a small
-// DOS and BIOS written here in host code, an in-memory hard disk and a
-// scripted keyboard.
+// DOS and BIOS written here in host code, in-memory drives and a scripted
+// keyboard. Each device has a file and a header of its own:
 //
-// - Memory: the interrupt vectors at 0, DOS's segment (its default int
-//   23h/24h handlers, the trap stubs, a device header) at DOS_SEGMENT, the
-//   program from PSP_SEGMENT up to the top segment of its memory, the text
-//   page at B800h (B000h in mode 7). Only the program's block is writable by
-//   the guest. Any other guest write stops the run with its address (the
-//   pages are mapped read-only, so the check costs nothing); the host's DOS
-//   and BIOS write as they please. Before the program is loaded its block
-//   holds a pattern made from a seed, as memory that DOS never cleared: the
-//   loader writes only the PSP and the image, not the BSS or the stack.
+//   machine        the whole: the memory's mapping, the hooks that give
+//                  every "int n", block and bad access to the devices, the run
+//   memory         the memory's map, the host's reads and writes
+//   registers      the guest's registers as the services take them
+//   loader         a .COM or an .EXE and its PSP
+//   bios_video     int 10h over the text page
+//   bios_keyboard  int 16h over the key buffer that a script fills
+//   dos            int 20h and 21h
+//   drive          the drives A, B and C and the faults armed on them
+//   timer          the clock, the timer's interrupt, the watch on the stack
+//   guest_calls    DOS calling the program: int 23h and 24h
+//   service        the tables that name the BIOS's and DOS's functions
+//
+// A device's header declares its state, which the machine takes as a base,
+// and includes no other device's header (only registers.h, a record that
+// they share); the sources include machine.h and the headers of the
+// devices they call.
+//
+// - Memory: only the program's block is writable by the guest. Any other
+//   guest write stops the run with its address (the pages are mapped
+//   read-only, so the check costs nothing); the host's DOS and BIOS write as
+//   they please.
 // - Interrupts: every "int n" reaches the host hook. 10h and 16h are the
 //   BIOS, 20h and 21h are DOS (1.10, 2.10 or 3.30); any other, and any
-//   processor exception, stops the run with its CS:IP. An x87 instruction traps (CR0.EM
-//   is set by a start-up stub in the guest, since only the guest's own "mov
-//   cr0" reaches unicorn's translation) unless the machine has a
-//   coprocessor.
-// - DOS calling the program (int 23h on Ctrl-C, int 24h on a critical
-//   error), on the caller's stack as MS-DOS does: the hook cannot run guest
-//   code itself, so it pushes the frame DOS would push, points CS:IP at the
-//   program's vector and returns; the routine's IRET lands on a trap stub in
-//   DOS's segment ("int F0h"/"int F1h"), where the host checks the stack and
-//   resumes the DOS call. An int 24h routine may instead return straight to
-//   the program, unwinding DOS's frame: the call then fails as the routine
-//   left it, which the machine checks where the program goes on.
-// - Ctrl-C: DOS looks for one in the keyboard buffer at the console
-//   functions 01h-0Ch but 06h and 07h, and with BREAK ON at every other
-//   function too; it echoes "^C" and calls int 23h.
-// - Clock: 18.2 ticks a second, one tick per BLOCKS_PER_TICK translated
-//   blocks executed (a block hook), and disk transfers cost blocks too, so
-//   every figure is reproducible. At every tick the timer's interrupt (IRQ
-//   0) comes as soon as the program's interrupt flag is set, wherever it
-//   runs, and its handlers (the BIOS's and those of resident programs) use
-//   timer_depth bytes of the stack below SS:SP: the machine writes there
-//   what they would push. The lowest SP of the program's stack is watched
-//   at every block; it must stay timer_depth above the stack's bottom.
-// - Standard input and output may be files (COMMAND.COM's "<" and ">"):
-//   the console functions, 3Fh and 40h then read and write them, and IOCTL
-//   4400h tells them from the console.
-// - Keys: a script of events, each with a trigger (the program waits for a
-//   key while the screen shows a text, a number of writes to the test file,
-//   a text on the screen, or a number of DOS calls after the event before)
-//   and the keys it puts in the BIOS buffer.
+//   processor exception, stops the run with its CS:IP. An x87 instruction
+//   traps (CR0.EM is set by a start-up stub in the guest, since only the
+//   guest's own "mov cr0" reaches unicorn's translation) unless the machine
+//   has a coprocessor.
 #pragma once
 
 #include <unicorn/unicorn.h>
 
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "bios_keyboard.h"
 #include "bios_video.h"
-#include "console/video_model.h"
 #include "cpu_watch.h"
 #include "dos.h"
 #include "drive.h"
