@@ -11,6 +11,7 @@
 #include "machine.h"
 #include "service.h"
 #include "timer.h"
+#include "trace.h"
 
 namespace {
 
@@ -310,10 +311,24 @@ const char* area_name(DiskArea area) {
     return "";
 }
 
+// "C: 3Dh open", again after a Retry, and the critical error it meets.
+void trace_attempt(const Machine& m, const Registers& r, const DiskCall& call, bool first_attempt,
+                   const CriticalFault* fault) {
+    if (!tracing(m, TraceArea::drive)) return;
+    std::string text = std::string(1, call.letter) + ": " + hex(call.function, 2) + "h " +
+                       dos_function(call.function);
+    if (!first_attempt) text += " again";
+    if (fault)
+        text += ", critical error " + hex(fault->error, 2) + "h in the " + area_name(fault->area);
+    trace(m, TraceArea::drive, text, call_site(r));
+}
+
 void disk_call(Machine& m, Registers& r, const DiskCall& call, bool first_attempt = true) {
     CriticalFault fault;
-    if (!drive_meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault))
-        return call.perform(r);
+    const bool critical =
+        drive_meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault);
+    trace_attempt(m, r, call, first_attempt, critical ? &fault : nullptr);
+    if (!critical) return call.perform(r);
     const uint8_t ah = static_cast<uint8_t>(static_cast<uint8_t>(fault.area) << 1 |
                                             (fault.write ? CRITICAL_WRITE : 0) |
                                             (offers_fail(m) ? ALLOWS_FAIL_RETRY_IGNORE : 0));

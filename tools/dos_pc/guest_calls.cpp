@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "machine.h"
+#include "trace.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void return_from_break_routine(Machine& m, Registers& r) {
     r.sp = s.sp;
     r.cs = s.cs;
     r.ip = static_cast<uint16_t>(s.ip - 2);
+    trace(m, TraceArea::guest, "int 23h routine returned: the call runs again", r);
 }
 
 void return_from_critical_error(Machine& m, Registers& r) {
@@ -61,6 +63,7 @@ void return_from_critical_error(Machine& m, Registers& r) {
     }
     const uint8_t answer = static_cast<uint8_t>(r.ax & 0xFF);
     m.critical_answers.push_back(answer);
+    trace(m, TraceArea::guest, "int 24h routine answered " + std::to_string(answer), r);
     r = m.suspended;
     CriticalResume resume = std::move(m.resume);
     m.resume = nullptr;
@@ -77,7 +80,10 @@ void return_from_critical_error(Machine& m, Registers& r) {
     } else if (answer == 1 && ++m.retries > 5) {
         machine_fail(m, "the int 24h routine answered Retry more than 5 times");
     } else {
+        const Registers call = r;
         resume(r, answer);
+        if (!m.ended && m.guest_call == GuestCall::none)
+            trace(m, TraceArea::guest, "the call at " + where(call_site(call)) + " returns", r);
     }
 }
 
@@ -92,6 +98,7 @@ void check_return_to_program(Machine& m, uc_engine* uc) {
     m.guest_call = GuestCall::none;
     m.resume = nullptr;
     m.critical_answers.push_back(UNWOUND);
+    trace(m, TraceArea::guest, "int 24h routine returned straight to the program", r);
     const std::string call = "the int 24h routine returned straight to the program at " + where(r);
     if ((s.ax >> 8) == 0x4C)
         machine_fail(m, call + " from its exit (4Ch), after which it has nothing to run");
@@ -130,6 +137,8 @@ void call_break_routine(Machine& m, Registers& r) {
     r.ip = peek16(m, 0x23 * 4);
     r.cs = peek16(m, 0x23 * 4 + 2);
     m.guest_call = GuestCall::break_routine;
+    trace(m, TraceArea::guest, "int 23h routine for the call at " + where(call_site(m.suspended)),
+          r);
 }
 
 void call_critical_error(Machine& m, Registers& r, uint8_t ah, uint8_t drive, uint8_t error,
@@ -165,6 +174,8 @@ void call_critical_error(Machine& m, Registers& r, uint8_t ah, uint8_t drive, ui
     r.ip = peek16(m, 0x24 * 4);
     r.cs = peek16(m, 0x24 * 4 + 2);
     m.guest_call = GuestCall::critical_error;
+    trace(m, TraceArea::guest, "int 24h routine for the call at " + where(call_site(m.suspended)),
+          r);
 }
 
 void guest_call_trap(Machine& m, Registers& r, uint32_t intno) {

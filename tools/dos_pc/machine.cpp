@@ -1,8 +1,8 @@
 #include "machine.h"
 
-#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -87,6 +87,52 @@ void return_flags(Machine& m, Registers& r, uint32_t flags_before) {
     r.ip = FLAG_STUBS[(r.flags & CARRY) != 0][(r.flags & ZERO) != 0];
 }
 
+const char* terminate_function(uint8_t) {
+    return "terminate";
+}
+
+// The services that the program calls, by their interrupt, with the area
+// of the trace they belong to and the names of their functions.
+struct Service {
+    uint8_t vector;
+    TraceArea area;
+    void (*serve)(Machine& m, Registers& r);
+    const char* (*function)(uint8_t ah);
+};
+
+constexpr Service SERVICES[] = {
+    {0x10, TraceArea::bios, bios_video, bios_video_function},
+    {0x16, TraceArea::bios, bios_keyboard, bios_keyboard_function},
+    {0x20, TraceArea::dos, dos_terminate, terminate_function},
+    {0x21, TraceArea::dos, dos_service, dos_function},
+};
+
+const Service* service_of(uint32_t intno) {
+    for (const Service& s : SERVICES)
+        if (s.vector == intno) return &s;
+    return nullptr;
+}
+
+// "int 21h 3Dh open"; int 20h has no functions.
+std::string call_name(const Service& s, const Registers& r) {
+    const uint8_t ah = static_cast<uint8_t>(r.ax >> 8);
+    const char* name = s.function(ah);
+    const std::string call = "int " + hex(s.vector, 2) + "h";
+    if (s.vector == 0x20) return call + " " + name;
+    return call + " " + hex(ah, 2) + "h " + (name ? name : "(not served)");
+}
+
+// The call, traced as it comes in and, when it returns to the caller, as
+// it goes back.
+void serve(Machine& m, const Service& s, Registers& r) {
+    if (!tracing(m, s.area)) return s.serve(m, r);
+    const Registers in = r;
+    const std::string call = call_name(s, in);
+    trace(m, s.area, call, call_site(in));
+    s.serve(m, r);
+    if (!m.ended && r.cs == in.cs && r.ip == in.ip) trace(m, s.area, call + " returns", r);
+}
+
 void on_interrupt(uc_engine* uc, uint32_t intno, void* data) {
     Machine& m = *static_cast<Machine*>(data);
     Registers r = read_registers(uc);
@@ -97,15 +143,12 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* data) {
         guest_call_trap(m, r, intno);
     } else {
         if (r.ss == m.data_segment && r.sp < m.min_sp_at_calls) m.min_sp_at_calls = r.sp;
-        switch (intno) {
-        case 0x10: bios_video(m, r); break;
-        case 0x16: bios_keyboard(m, r); break;
-        case 0x20: dos_terminate(m, r); break;
-        case 0x21: dos_service(m, r); break;
-        default:
+        const Service* s = service_of(intno);
+        if (s)
+            serve(m, *s, r);
+        else
             machine_fail(m, "int " + hex(intno, 2) + "h at " + where(call_site(r)) +
                                 ": the program may use int 10h, 16h, 20h and 21h only");
-        }
     }
     if (m.ended) {
         uc_emu_stop(uc);

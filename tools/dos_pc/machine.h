@@ -16,6 +16,7 @@
 //   timer          the clock, the timer's interrupt, the watch on the stack
 //   guest_calls    DOS calling the program: int 23h and 24h
 //   service        the tables that name the BIOS's and DOS's functions
+//   trace          the trace of the calls, by area
 //
 // A device's header declares its state, which the machine takes as a base,
 // and includes no other device's header (only registers.h, a record that
@@ -37,6 +38,7 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@
 #include "memory.h"
 #include "registers.h"
 #include "timer.h"
+#include "trace.h"
 
 // A run that has not ended after this many blocks hangs.
 inline constexpr uint64_t BLOCK_BUDGET = 400'000'000;
@@ -80,6 +83,10 @@ struct MachineConfig {
     std::string input_text;
     // "> OUT.TXT": handle 1 is that file on drive C, created empty.
     bool output_redirected = false;
+    // The areas whose calls are traced, by default those that
+    // QUORVALEN_DOS_PC_TRACE names, and the stream of the trace (trace.h).
+    TraceAreas trace = trace_areas_from_environment();
+    std::FILE* trace_out = stderr;
 };
 
 // The machine: its devices' states, each declared with its device (a base

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "machine.h"
+#include "trace.h"
 
 namespace {
 
@@ -68,7 +69,12 @@ void timer_on_block(Machine& m, uc_engine* uc) {
     if ((flags & INTERRUPT_FLAG) == 0) return;
     m.timer_pending = false;
     ++m.timer_interrupts;
-    push_handlers(m, read_registers(uc));
+    const Registers r = read_registers(uc);
+    trace(m, TraceArea::timer,
+          "interrupt " + std::to_string(m.timer_interrupts) + " at tick " +
+              std::to_string(clock_ticks(m)),
+          r);
+    push_handlers(m, r);
 }
 
 void check_stack_room(Machine& m) {
