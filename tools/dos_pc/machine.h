@@ -17,6 +17,9 @@
 //   guest_calls    DOS calling the program: int 23h and 24h
 //   service        the tables that name the BIOS's and DOS's functions
 //   trace          the trace of the calls, by area
+//   cpu_watch      the processor as an 8088: the instructions it runs, their
+//                  clocks
+//   program_clocks the DOS build's CPU tests and disk phases counted on it
 //
 // A device's header declares its state, which the machine takes as a base,
 // and includes no other device's header (only registers.h, a record that
