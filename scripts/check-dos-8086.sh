@@ -8,16 +8,17 @@
 # processor each instruction needs; it is left out, with a note, where npm
 # cannot install it.
 # Usage: check-dos-8086.sh [ELF]   (by default the DOS build's)
-# SCAN_8086 names the scanner; by default that of the host build, build/,
-# brought up to date there.
+# SCAN_8086 names the scanner; by default that of the host build, build/
+# (configured first when it is not), brought up to date there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 elf=${1:-$(scripts/built-path.sh build-dos dos_elf)}
 [ -f "$elf" ] || { echo "check-dos-8086: no $elf" >&2; exit 1; }
 scanner=${SCAN_8086:-}
 if [ -z "$scanner" ]; then
+    [ -f build/CMakeCache.txt ] || cmake -S . -B build >/dev/null
     cmake --build build --target scan_8086 >/dev/null ||
-        { echo "check-dos-8086: cannot build scan_8086 (a host build with the tests)" >&2; exit 1; }
+        { echo "check-dos-8086: cannot build scan_8086 in the host build, build/" >&2; exit 1; }
     scanner=$(scripts/built-path.sh build scan_8086)
 fi
 

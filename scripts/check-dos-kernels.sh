@@ -4,10 +4,10 @@
 # makes both of its recursive calls, the fill stores single bytes, and no
 # kernel uses a block instruction (rep stos, rep movs) or calls memset or
 # memcpy. The kernels are followed into every function they call.
-# Usage: check-dos-kernels.sh [build-dos/quorvale.elf]
+# Usage: check-dos-kernels.sh [ELF]   (by default the DOS build's, by its record)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-elf=${1:-build-dos/quorvale.elf}
+elf=${1:-$(scripts/built-path.sh build-dos dos_elf)}
 
 listing=$(mktemp)
 trap 'rm -f "$listing"' EXIT

@@ -7,10 +7,10 @@
 # fninit, frndint, fprem, fucom, ...); wait (fwait) waits for the
 # coprocessor. Prefixes (addr32, data16, segment overrides, lock, rep) are
 # passed over, so that the instruction itself is checked.
-# Usage: check-dos-no-x87.sh [build-dos/quorvale.elf]
+# Usage: check-dos-no-x87.sh [ELF]   (by default the DOS build's, by its record)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-elf=${1:-build-dos/quorvale.elf}
+elf=${1:-$(scripts/built-path.sh build-dos dos_elf)}
 [ -f "$elf" ] || { echo "check-dos-no-x87: no $elf" >&2; exit 1; }
 
 # 16-bit decoding, as the code runs; each line "address: mnemonic operands".

@@ -6,11 +6,12 @@
 # uses a bulk memory instruction or calls anything else. Writes the list of
 # the functions that do carry the instrumentation, with their count, to
 # build-web/asyncify-functions.txt.
-# Usage: check-web-kernels.sh [build-web/site/quorvalen.wasm [build-web/cmake/quorvalen.symbols]]
+# Usage: check-web-kernels.sh [WASM [SYMBOLS]]   (by default the web build's
+# quorvalen.wasm in its site and its symbol map, by the build's record)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wasm=${1:-build-web/site/quorvalen.wasm}
-symbols=${2:-build-web/cmake/quorvalen.symbols}
+wasm=${1:-$(scripts/built-path.sh build-web/cmake site)/quorvalen.wasm}
+symbols=${2:-$(scripts/built-path.sh build-web/cmake web_symbols)}
 listing=$(mktemp)
 trap 'rm -f "$listing"' EXIT
 wasm-dis "$wasm" -o "$listing"

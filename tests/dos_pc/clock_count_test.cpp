@@ -7,13 +7,13 @@
 // name another build.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "cpu/cpu_benchmark.h"
 #include "cpu_watch.h"
+#include "dos_build.h"
 #include "program_clocks.h"
 #include "x86/elf_code.h"
 
@@ -23,19 +23,11 @@ constexpr double REFERENCE_MS[CPU_TESTS] = {FIB_REFERENCE_MS, FILL_REFERENCE_MS,
                                             SIEVE_REFERENCE_MS};
 constexpr double TOLERANCE = 0.10;
 
-std::string from_environment(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
-
 const ProgramClocks& counted() {
     static const ProgramClocks p = [] {
-        std::ifstream in(from_environment("QUORVALEN_DOS_EXECUTABLE", QUORVALEN_DOS_EXECUTABLE),
-                         std::ios::binary);
+        std::ifstream in(dos_executable_path(), std::ios::binary);
         const std::vector<uint8_t> image(std::istreambuf_iterator<char>(in), {});
-        return count_program(
-            image, read_elf_symbols(from_environment("QUORVALEN_DOS_ELF", QUORVALEN_DOS_ELF)),
-            Pass::cpu_only);
+        return count_program(image, read_elf_symbols(dos_elf_path()), Pass::cpu_only);
     }();
     return p;
 }

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "control/program.h"
+#include "dos_build.h"
 #include "golden_screens.h"
 #include "machine.h"
 #include "x86/elf_code.h"
@@ -40,14 +41,6 @@ const char* const TERMINATION = "Termination recognized. Please wait.";
 std::string from_environment(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
     return value && *value ? value : fallback;
-}
-
-std::string executable_path() {
-    return from_environment("QUORVALEN_DOS_EXECUTABLE", QUORVALEN_DOS_EXECUTABLE);
-}
-
-std::string elf_path() {
-    return from_environment("QUORVALEN_DOS_ELF", QUORVALEN_DOS_ELF);
 }
 
 bool with_coprocessor() {
@@ -90,13 +83,14 @@ class DosPc : public ::testing::Test {
     // __stack_bottom.
     void start(MachineConfig config = {}) {
         config.coprocessor = with_coprocessor();
-        const std::map<std::string, uint32_t> symbols = read_elf_symbols(elf_path());
+        const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());
         if (symbols.count("__stack_bottom"))
             config.stack_bottom = static_cast<uint16_t>(symbols.at("__stack_bottom"));
         machine_init(m, config);
-        const std::vector<uint8_t> image = file_bytes(executable_path());
+        const std::vector<uint8_t> image = file_bytes(dos_executable_path());
         ASSERT_FALSE(image.empty())
-            << "no DOS executable at " << executable_path() << " (scripts/build-dos.sh builds it)";
+            << "no DOS executable at \"" << dos_executable_path() << "\" (the record of "
+            << QUORVALEN_DOS_BUILD_DIR << "; scripts/build-dos.sh builds it)";
         ASSERT_TRUE(machine_load(m, image)) << m.failures.front();
     }
 
@@ -304,7 +298,7 @@ struct StackWatch {
 // disk buffer above the program to the initial SP.
 StackWatch paint_stack(Machine& m) {
     StackWatch w;
-    const std::map<std::string, uint32_t> symbols = read_elf_symbols(elf_path());
+    const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());
     uint32_t bottom = 0, top = m.entry.sp;
     if (symbols.count("__stack_bottom") && symbols.count("__stack_top")) {
         bottom = symbols.at("__stack_bottom");
@@ -1088,9 +1082,9 @@ TEST_F(TinyProgram, Int20hFromOutsideThePspSegmentStopsTheRun) {
 }
 
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {
-    const std::map<std::string, uint32_t> symbols = read_elf_symbols(elf_path());
-    ASSERT_FALSE(symbols.empty()) << "no symbols in " << elf_path();
-    EXPECT_TRUE(symbols.count("_start")) << elf_path();
+    const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());
+    ASSERT_FALSE(symbols.empty()) << "no symbols in " << dos_elf_path();
+    EXPECT_TRUE(symbols.count("_start")) << dos_elf_path();
 }
 
 // --- The program ----------------------------------------------------------------
@@ -1305,7 +1299,7 @@ TEST_P(LowMemory, TheDiskTestsEndWithNoMemoryForTheBuffer) {
     c.stack_mode = GetParam();
     // What the .EXE's header asks for (the PSP, the image, its BSS and
     // stack), and 4 KB to 8 KB more, to a 4 KB page.
-    const std::vector<uint8_t> exe = file_bytes(executable_path());
+    const std::vector<uint8_t> exe = file_bytes(dos_executable_path());
     ASSERT_GE(exe.size(), 12u);
     const auto word = [&](size_t at) { return static_cast<uint32_t>(exe[at] | exe[at + 1] << 8); };
     const uint32_t image = word(4) * 512 - word(8) * 16;
@@ -1335,7 +1329,7 @@ TEST_F(DosPc, TooLittleMemoryForTheStackEndsAtOnceWithCode1) {
     MachineConfig c;
     // The PSP and the image, to the next 4 KB: the image fits, its BSS and
     // its 10 KB stack do not.
-    const uint32_t loaded = 0x100 + static_cast<uint32_t>(file_bytes(executable_path()).size());
+    const uint32_t loaded = 0x100 + static_cast<uint32_t>(file_bytes(dos_executable_path()).size());
     c.memory_top = static_cast<uint16_t>(PSP_SEGMENT + (loaded + 0xFFF) / 0x1000 * 0x100);
     c.loader_checks_least_memory = false;
     start(c);

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include "cpu/cpu_benchmark.h"
 #include "cpu/timing.h"
 #include "disk/disk_benchmark.h"
+#include "dos_build.h"
 #include "fake_session.h"
 #include "machine.h"
 #include "x86/elf_code.h"
@@ -37,11 +37,6 @@ constexpr int REPORT_FIRST_ROW = 12;
 constexpr int REPORT_LAST_ROW = 19;
 // Three CPU tests and five disk phases, each timed by one time_run.
 constexpr int TIMED_RUNS = 8;
-
-std::string from_environment(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
 
 std::vector<uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -167,8 +162,7 @@ class DosFigures : public ::testing::Test {
   protected:
     void TearDown() override { machine_free(m); }
     ::testing::AssertionResult load() {
-        const std::string exe =
-            from_environment("QUORVALEN_DOS_EXECUTABLE", QUORVALEN_DOS_EXECUTABLE);
+        const std::string exe = dos_executable_path();
         if (machine_load(m, file_bytes(exe))) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "no DOS executable at " << exe;
     }
@@ -207,8 +201,7 @@ TEST_F(DosFigures, TheReportShowsTheIndicesTheHostComputesFromTheSameClockReadin
 
     VideoModel host_screen{};
     const Figures host = host_pass(clock.readings, host_screen);
-    const std::map<std::string, uint32_t> symbols =
-        read_elf_symbols(from_environment("QUORVALEN_DOS_ELF", QUORVALEN_DOS_ELF));
+    const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());
     EXPECT_TRUE(same_bits("cpu_index", guest_double(m, symbols, "cpu_index"), host.cpu));
     EXPECT_TRUE(same_bits("sequential_index", guest_double(m, symbols, "sequential_index"),
                           host.sequential));

@@ -25,8 +25,9 @@
 # The cases run side by side, each in its own emulator on its own X server,
 # and each within its own time limit; a hang fails the case. DOS_CASES, a
 # list of case names, runs those alone; QUORVALEN_DOS_EXE names another DOS
-# executable to run (by default build-dos/QUORVALE.EXE, brought up to date
-# first).
+# executable to run (by default the one that the DOS build in DOS_BUILD_DIR
+# records, build-dos/ unless the host build names another, brought up to
+# date first).
 set -u
 export LC_ALL=C.UTF-8 # the screens are read as UTF-8 text, counted in characters
 : "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
@@ -39,7 +40,7 @@ if [ -z "${QUORVALEN_DOS_EXE:-}" ] && ! "$SOURCE_DIR/scripts/build-dos.sh" >/dev
     echo "FAIL: the DOS executable did not build"
     exit 1
 fi
-DOS_EXE=${QUORVALEN_DOS_EXE:-$("$SOURCE_DIR/scripts/built-path.sh" "$SOURCE_DIR/build-dos" dos_exe)}
+DOS_EXE=${QUORVALEN_DOS_EXE:-$("$SOURCE_DIR/scripts/built-path.sh" "${DOS_BUILD_DIR:-$SOURCE_DIR/build-dos}" dos_exe)}
 FLOPPY_IMAGE="$(dirname "$DOS_EXE")/quorvalen-360k.img"
 DOS_TOOLS="$BUILD_DIR/dos-tools"
 GOLDEN_PRINT=$("$SOURCE_DIR/scripts/built-path.sh" "$BUILD_DIR" golden_print)

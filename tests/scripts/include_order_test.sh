@@ -18,6 +18,7 @@
 # PC (dos_pc/) reaches the 8086 model by its folder (x86/). Every source of
 # every folder belongs to a room, and every "..." include of the sources and
 # of the assembly is checked against these rules; a source in no room fails.
+# Within a room, no headers include one another in a circle.
 set -u
 cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
 
@@ -80,6 +81,30 @@ for file in $files; do check_file "$file"; done
 for file in $(git ls-files --others --exclude-standard "${patterns[@]}" 2>/dev/null); do
     check_file "$file"
 done
+
+# Within a room too the headers include one another one way: their
+# includes, each found beside the header or under an include root, form no
+# circle (tsort names the headers of one).
+include_roots=(src platforms platforms/dos tools tests/support)
+included_file() {
+    local root
+    for root in "$(dirname "$1")" "${include_roots[@]}"; do
+        [ -f "$root/$2" ] && { echo "$root/$2"; return; }
+    done
+}
+header_includes() {
+    local headers header include target
+    headers=$({ echo "$files"; git ls-files --others --exclude-standard '*.h' 2>/dev/null; } | grep '\.h$')
+    for header in $headers; do
+        while IFS= read -r include; do
+            target=$(included_file "$header" "$include")
+            [ -z "$target" ] || echo "$header $(realpath -m --relative-to=. "$target")"
+        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$header")
+    done
+}
+if ! circle=$(header_includes | tsort 2>&1 >/dev/null); then
+    fail "headers that include each other in a circle:$(sed -n 's/^tsort: \([^ ]*\)$/ \1/p' <<<"$circle" | tr -d '\n')"
+fi
 
 if [ $failures -gt 0 ]; then
     echo "$failures include(s) against the order"

@@ -14,6 +14,34 @@ Drive empty_floppy_drive() {
     return d;
 }
 
+Drive* drive_of(DriveState& drives, char letter) {
+    switch (letter) {
+    case 'A': return &drives.drive_a;
+    case 'B': return &drives.drive_b;
+    case 'C': return &drives.drive_c;
+    }
+    return nullptr;
+}
+
+bool drive_meets_critical_error(Drive& d, uint8_t function, bool first_attempt,
+                                CriticalFault& fault) {
+    if (!d.has_disk) {
+        fault = CriticalFault{function, 1, DiskArea::dos, false, DRIVE_NOT_READY, 1};
+        return true;
+    }
+    // The armed fault fires at the at-th call of its function for its times
+    // attempts (times 0: the disk is taken out at that attempt).
+    const CriticalFault& armed = d.faults.critical;
+    if (first_attempt && ++d.calls[function] == armed.at && armed.function == function) {
+        if (armed.times == 0) d.has_disk = false;
+        d.critical_attempts_left = armed.times == 0 ? 1 : armed.times;
+    }
+    if (d.critical_attempts_left == 0 || armed.function != function) return false;
+    --d.critical_attempts_left;
+    fault = armed;
+    return true;
+}
+
 uint32_t cluster_bytes(const Drive& d) {
     return uint32_t{d.sectors_per_cluster} * d.bytes_per_sector;
 }

@@ -62,6 +62,30 @@ Drive floppy_360k();
 // An empty floppy drive.
 Drive empty_floppy_drive();
 
+// The PC's drives: A and B floppy drives, empty unless a test puts a disk
+// in, and the hard disk C.
+struct DriveState {
+    Drive drive_a = empty_floppy_drive(), drive_b = empty_floppy_drive();
+    Drive drive_c;
+};
+
+// The drive of a letter, or nullptr for one this PC has not.
+Drive* drive_of(DriveState& drives, char letter);
+
+// What the disk costs in blocks of the clock (timer.h): per transfer, per
+// sector moved and per seek, which gives disk figures of a few times the
+// reference PC's.
+inline constexpr uint64_t DISK_CALL_BLOCKS = 2250;
+inline constexpr uint64_t DISK_SECTOR_BLOCKS = 675;
+inline constexpr uint64_t DISK_SEEK_BLOCKS = 3750;
+
+// The critical error that an attempt of a call (of an int 21h function)
+// meets on the drive, if any: on a drive without a disk every attempt; else
+// the drive's armed fault (DriveFaults::critical), counted from the first
+// attempts of its function.
+bool drive_meets_critical_error(Drive& d, uint8_t function, bool first_attempt,
+                                CriticalFault& fault);
+
 uint32_t cluster_bytes(const Drive& d);
 // Free clusters now: the free space less what the files take.
 uint16_t drive_free_clusters(const Drive& d);

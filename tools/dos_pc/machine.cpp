@@ -1,34 +1,12 @@
 #include "machine.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace {
 
-constexpr uint32_t MEMORY_BYTES = 0x110000; // 1 MB and the 64 KB above it
-constexpr uint32_t PAGE = 0x1000;
-constexpr uint32_t BIOS_SEGMENT = 0xF000;
 constexpr uint16_t BOOT_STUB = 0xE000;
-
-// DOS's segment: its default int 23h and 24h handlers, the trap stubs that
-// the program's routines return to, a block device header, the environment.
-constexpr uint16_t DOS_BREAK_DEFAULT = 0x0010;    // int F2h
-constexpr uint16_t DOS_CRITICAL_DEFAULT = 0x0014; // int F3h
-constexpr uint16_t BREAK_RETURN = 0x0018;         // int F0h
-constexpr uint16_t CRITICAL_RETURN = 0x001C;      // int F1h
-constexpr uint16_t DEVICE_HEADER = 0x0020;
-constexpr uint16_t ENVIRONMENT = 0x0040;
-constexpr uint8_t TRAP_BREAK_RETURN = 0xF0;
-constexpr uint8_t TRAP_CRITICAL_RETURN = 0xF1;
-constexpr uint8_t TRAP_BREAK_DEFAULT = 0xF2;
-constexpr uint8_t TRAP_CRITICAL_DEFAULT = 0xF3;
-// What DOS leaves on the caller's stack when it calls the program: int
-// 24h's return to DOS (6 bytes) on the caller's registers AX to ES (18) on
-// the caller's int 21h frame (6); int 23h's return to DOS on that frame.
-constexpr uint16_t INTERRUPT_FRAME_BYTES = 6;
-constexpr uint16_t CRITICAL_FRAME_BYTES = 30;
-constexpr uint16_t BREAK_FRAME_BYTES = 12;
 
 // Stubs in the BIOS that give a service's carry and zero flags to the
 // caller, each ending in RETF: CF clear/ZF set, both clear, both set, CF set/
@@ -43,32 +21,11 @@ void map(Machine& m, uint32_t begin, uint32_t end, uint32_t perms) {
     if (end > begin) uc_mem_map_ptr(m.uc, begin, end - begin, perms, &m.memory[begin]);
 }
 
-void put_trap(Machine& m, uint16_t offset, uint8_t vector) {
-    poke8(m, linear(DOS_SEGMENT, offset), 0xCD);
-    poke8(m, linear(DOS_SEGMENT, offset) + 1, vector);
-}
-
-void set_vector(Machine& m, uint8_t n, uint16_t segment, uint16_t offset) {
-    poke16(m, n * 4u, offset);
-    poke16(m, n * 4u + 2, segment);
-}
-
-void setup_dos_segment(Machine& m) {
-    // Every vector at an IRET in the BIOS: only the numbers the program asks
-    // for with 35h matter, as every "int" reaches the host first.
+// Every vector at an IRET in the BIOS: only the numbers the program asks
+// for with 35h matter, as every "int" reaches the host first.
+void setup_vectors(Machine& m) {
     poke8(m, linear(BIOS_SEGMENT, 0xFF53), 0xCF);
     for (int n = 0; n < 256; ++n) set_vector(m, static_cast<uint8_t>(n), BIOS_SEGMENT, 0xFF53);
-    put_trap(m, DOS_BREAK_DEFAULT, TRAP_BREAK_DEFAULT);
-    put_trap(m, DOS_CRITICAL_DEFAULT, TRAP_CRITICAL_DEFAULT);
-    put_trap(m, BREAK_RETURN, TRAP_BREAK_RETURN);
-    put_trap(m, CRITICAL_RETURN, TRAP_CRITICAL_RETURN);
-    set_vector(m, 0x23, DOS_SEGMENT, DOS_BREAK_DEFAULT);
-    set_vector(m, 0x24, DOS_SEGMENT, DOS_CRITICAL_DEFAULT);
-    // A block device: next pointer FFFF:FFFF, attribute 0.
-    poke16(m, linear(DOS_SEGMENT, DEVICE_HEADER), 0xFFFF);
-    poke16(m, linear(DOS_SEGMENT, DEVICE_HEADER) + 2, 0xFFFF);
-    const char env[] = "COMSPEC=C:\\COMMAND.COM\0\0\1\0C:\\QUORVALE.EXE";
-    std::memcpy(&m.memory[linear(DOS_SEGMENT, ENVIRONMENT)], env, sizeof env);
 }
 
 // The guest sets CR0.EM itself: unicorn's translation only sees the flag
@@ -102,100 +59,6 @@ void on_exception(Machine& m, const Registers& r, uint32_t intno) {
                             " (bytes " + instruction_bytes(m, r) + ")");
 }
 
-void return_from_break_routine(Machine& m, Registers& r) {
-    const Registers s = m.suspended;
-    m.guest_call = Machine::GuestCall::none;
-    const uint16_t expected_sp = static_cast<uint16_t>(s.sp - INTERRUPT_FRAME_BYTES);
-    if (r.ss != s.ss || r.sp != expected_sp) {
-        machine_fail(m, "the int 23h routine returned to DOS with SS:SP " + hex(r.ss, 4) + ":" +
-                            hex(r.sp, 4) + ", expected " + hex(s.ss, 4) + ":" +
-                            hex(expected_sp, 4) + " (an IRET)");
-        return;
-    }
-    if (r.ax != s.ax || r.bx != s.bx || r.cx != s.cx || r.dx != s.dx || r.si != s.si ||
-        r.di != s.di || r.bp != s.bp || r.ds != s.ds || r.es != s.es) {
-        machine_fail(m,
-                     "the int 23h routine did not keep the registers of the call at " + where(s));
-        return;
-    }
-    // DOS starts the interrupted call again: the int 21h executes anew.
-    r.sp = s.sp;
-    r.cs = s.cs;
-    r.ip = static_cast<uint16_t>(s.ip - 2);
-}
-
-void return_from_critical_error(Machine& m, Registers& r) {
-    m.guest_call = Machine::GuestCall::none;
-    const Registers& s = m.suspended;
-    const uint16_t expected_sp =
-        static_cast<uint16_t>(s.sp - CRITICAL_FRAME_BYTES + INTERRUPT_FRAME_BYTES);
-    if (r.ss != s.ss || r.sp != expected_sp) {
-        machine_fail(m, "the int 24h routine returned to DOS with SS:SP " + hex(r.ss, 4) + ":" +
-                            hex(r.sp, 4) + ", expected " + hex(s.ss, 4) + ":" +
-                            hex(expected_sp, 4) + " (an IRET)");
-        return;
-    }
-    const uint8_t answer = static_cast<uint8_t>(r.ax & 0xFF);
-    m.critical_answers.push_back(answer);
-    r = m.suspended;
-    CriticalResume resume = std::move(m.resume);
-    m.resume = nullptr;
-    const bool dos2 = m.config.dos == DosVersion::v2_10;
-    if (answer == 2) {
-        machine_fail(m, "the int 24h routine answered Abort for the call at " + where(r) +
-                            ": the program must never be aborted by DOS");
-    } else if (answer == 3 && dos2) {
-        machine_fail(m, "the int 24h routine answered Fail (3) for the call at " + where(r) +
-                            ", which DOS 2.10 does not offer (AH bit 3 was clear)");
-    } else if (answer > 3) {
-        machine_fail(m, "the int 24h routine answered " + std::to_string(answer) +
-                            ", which is no answer (0 to 3)");
-    } else if (answer == 1 && ++m.retries > 5) {
-        machine_fail(m, "the int 24h routine answered Retry more than 5 times");
-    } else {
-        resume(r, answer);
-    }
-}
-
-// The int 24h routine may leave DOS by returning straight to the program:
-// it drops DOS's return, pops the caller's registers and returns through
-// the caller's int 21h frame, with the carry set, as a call that failed.
-// DOS then stays in its critical-error state until the program's next call
-// above 0Ch, which is all it takes to put it right.
-void check_return_to_program(Machine& m, uc_engine* uc) {
-    const Registers r = read_registers(uc);
-    const Registers s = m.suspended;
-    m.guest_call = Machine::GuestCall::none;
-    m.resume = nullptr;
-    m.critical_answers.push_back(UNWOUND);
-    const std::string call = "the int 24h routine returned straight to the program at " + where(r);
-    if ((s.ax >> 8) == 0x4C)
-        machine_fail(m, call + " from its exit (4Ch), after which it has nothing to run");
-    else if (r.ss != s.ss || r.sp != s.sp)
-        machine_fail(m, call + " with SS:SP " + hex(r.ss, 4) + ":" + hex(r.sp, 4) + ", expected " +
-                            hex(s.ss, 4) + ":" + hex(s.sp, 4) + " (DOS's frame unwound)");
-    else if (r.bx != s.bx || r.cx != s.cx || r.dx != s.dx || r.si != s.si || r.di != s.di ||
-             r.bp != s.bp || r.ds != s.ds || r.es != s.es)
-        machine_fail(m, call + " without the registers BX to ES of the call");
-    else if ((r.flags & CARRY) == 0)
-        machine_fail(m, call + " with the carry clear: the program takes the failed call for done");
-}
-
-void on_trap(Machine& m, Registers& r, uint32_t intno) {
-    if (intno == TRAP_BREAK_RETURN && m.guest_call == Machine::GuestCall::break_routine)
-        return_from_break_routine(m, r);
-    else if (intno == TRAP_CRITICAL_RETURN && m.guest_call == Machine::GuestCall::critical_error)
-        return_from_critical_error(m, r);
-    else if (intno == TRAP_BREAK_DEFAULT)
-        machine_fail(m, "DOS's own Ctrl-C handler ran (the program had no int 23h vector of "
-                        "its own): the program would have been ended");
-    else if (intno == TRAP_CRITICAL_DEFAULT)
-        machine_fail(m, "DOS's own critical-error prompt (Abort, Retry, Fail?) ran: the "
-                        "program had no int 24h vector of its own");
-    else
-        machine_fail(m, "a DOS trap stub was reached out of turn at " + where(r));
-}
-
 void put_flag_stubs(Machine& m) {
     // cmp ax,ax: ZF set, CF clear. push ax; mov al,1; or al,al; pop ax: both
     // clear. stc sets CF and leaves ZF.
@@ -224,6 +87,52 @@ void return_flags(Machine& m, Registers& r, uint32_t flags_before) {
     r.ip = FLAG_STUBS[(r.flags & CARRY) != 0][(r.flags & ZERO) != 0];
 }
 
+const char* terminate_function(uint8_t) {
+    return "terminate";
+}
+
+// The services that the program calls, by their interrupt, with the area
+// of the trace they belong to and the names of their functions.
+struct Service {
+    uint8_t vector;
+    TraceArea area;
+    void (*serve)(Machine& m, Registers& r);
+    const char* (*function)(uint8_t ah);
+};
+
+constexpr Service SERVICES[] = {
+    {0x10, TraceArea::bios, bios_video, bios_video_function},
+    {0x16, TraceArea::bios, bios_keyboard, bios_keyboard_function},
+    {0x20, TraceArea::dos, dos_terminate, terminate_function},
+    {0x21, TraceArea::dos, dos_service, dos_function},
+};
+
+const Service* service_of(uint32_t intno) {
+    for (const Service& s : SERVICES)
+        if (s.vector == intno) return &s;
+    return nullptr;
+}
+
+// "int 21h 3Dh open"; int 20h has no functions.
+std::string call_name(const Service& s, const Registers& r) {
+    const uint8_t ah = static_cast<uint8_t>(r.ax >> 8);
+    const char* name = s.function(ah);
+    const std::string call = "int " + hex(s.vector, 2) + "h";
+    if (s.vector == 0x20) return call + " " + name;
+    return call + " " + hex(ah, 2) + "h " + (name ? name : "(not served)");
+}
+
+// The call, traced as it comes in and, when it returns to the caller, as
+// it goes back.
+void serve(Machine& m, const Service& s, Registers& r) {
+    if (!tracing(m, s.area)) return s.serve(m, r);
+    const Registers in = r;
+    const std::string call = call_name(s, in);
+    trace(m, s.area, call, call_site(in));
+    s.serve(m, r);
+    if (!m.ended && r.cs == in.cs && r.ip == in.ip) trace(m, s.area, call + " returns", r);
+}
+
 void on_interrupt(uc_engine* uc, uint32_t intno, void* data) {
     Machine& m = *static_cast<Machine*>(data);
     Registers r = read_registers(uc);
@@ -231,21 +140,15 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* data) {
     if (!software_interrupt(m, r, intno)) {
         on_exception(m, r, intno);
     } else if (r.cs == DOS_SEGMENT) {
-        on_trap(m, r, intno);
+        guest_call_trap(m, r, intno);
     } else {
         if (r.ss == m.data_segment && r.sp < m.min_sp_at_calls) m.min_sp_at_calls = r.sp;
-        switch (intno) {
-        case 0x10: bios_video(m, r); break;
-        case 0x16: bios_keyboard(m, r); break;
-        case 0x20: dos_terminate(m, r); break;
-        case 0x21: dos_service(m, r); break;
-        default: {
-            Registers at = r;
-            at.ip = static_cast<uint16_t>(at.ip - 2);
-            machine_fail(m, "int " + hex(intno, 2) + "h at " + where(at) +
+        const Service* s = service_of(intno);
+        if (s)
+            serve(m, *s, r);
+        else
+            machine_fail(m, "int " + hex(intno, 2) + "h at " + where(call_site(r)) +
                                 ": the program may use int 10h, 16h, 20h and 21h only");
-        }
-        }
     }
     if (m.ended) {
         uc_emu_stop(uc);
@@ -264,8 +167,7 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t, void* data) {
         uc_emu_stop(uc);
         return;
     }
-    if (m.guest_call == Machine::GuestCall::critical_error && address == m.critical_return)
-        check_return_to_program(m, uc);
+    guest_call_on_block(m, uc, address);
     timer_on_block(m, uc);
     if (m.ended) uc_emu_stop(uc);
 }
@@ -297,283 +199,12 @@ void add_hooks(Machine& m) {
     m.hooks.push_back(h);
 }
 
-// The PSP as DOS builds it: int 20h at 0, the top segment at 2, the saved
-// vectors, the environment, the int 21h far-call entry, blank FCBs and an
-// empty command tail.
-void build_psp(Machine& m) {
-    const uint32_t p = linear(PSP_SEGMENT, 0);
-    std::memset(&m.memory[p], 0, 0x100);
-    poke8(m, p, 0xCD);
-    poke8(m, p + 1, 0x20);
-    poke16(m, p + 2, m.top_segment);
-    for (int i = 0; i < 3; ++i) {
-        poke16(m, p + 0x0A + 4 * i, peek16(m, (0x22 + i) * 4u));
-        poke16(m, p + 0x0C + 4 * i, peek16(m, (0x22 + i) * 4u + 2));
-    }
-    poke16(m, p + 0x2C, static_cast<uint16_t>(DOS_SEGMENT + ENVIRONMENT / 16));
-    poke8(m, p + 0x50, 0xCD);
-    poke8(m, p + 0x51, 0x21);
-    poke8(m, p + 0x52, 0xCB);
-    for (uint32_t fcb : {0x5Cu, 0x6Cu}) std::memset(&m.memory[p + fcb + 1], ' ', 11);
-    poke8(m, p + 0x80, 0);
-    poke8(m, p + 0x81, 0x0D);
-}
-
-uint32_t block_bytes(const Machine& m) {
-    return (uint32_t{m.top_segment} - PSP_SEGMENT) * 16;
-}
-
-bool load_com(Machine& m, const std::vector<uint8_t>& image) {
-    if (image.size() + 0x100 + 2 > block_bytes(m) || image.size() > 0xFF00 - 2) {
-        machine_fail(m, "the .COM (" + std::to_string(image.size()) +
-                            " bytes) does not fit the memory given");
-        return false;
-    }
-    std::memcpy(&m.memory[linear(PSP_SEGMENT, 0x100)], image.data(), image.size());
-    uint32_t sp = 0xFFFE;
-    if (m.config.stack_mode == StackMode::ms_dos && block_bytes(m) < 0x10000)
-        sp = block_bytes(m) - 2;
-    m.entry = Registers{};
-    m.entry.cs = m.entry.ds = m.entry.es = m.entry.ss = PSP_SEGMENT;
-    m.entry.ip = 0x100;
-    m.entry.sp = static_cast<uint16_t>(sp);
-    // The word DOS pushes: a RET from the program goes to the PSP's int 20h.
-    if (linear(PSP_SEGMENT, m.entry.sp) + 2 <= linear(m.top_segment, 0))
-        poke16(m, linear(PSP_SEGMENT, m.entry.sp), 0);
-    m.data_segment = PSP_SEGMENT;
-    return true;
-}
-
-uint16_t word_at(const std::vector<uint8_t>& image, size_t at) {
-    return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
-}
-
-bool load_exe(Machine& m, const std::vector<uint8_t>& image) {
-    if (image.size() < 0x1C) {
-        machine_fail(m, "the .EXE is shorter than its header");
-        return false;
-    }
-    const uint16_t last_page = word_at(image, 2), pages = word_at(image, 4);
-    const uint16_t relocations = word_at(image, 6), header_paras = word_at(image, 8);
-    const uint16_t min_alloc = word_at(image, 0x0A), max_alloc = word_at(image, 0x0C);
-    // DOS 2.x loads whole pages and reads what the file holds of them; 3.x
-    // takes the last page's count.
-    const bool whole_pages = m.config.dos != DosVersion::v3_30;
-    const uint32_t file_bytes = pages * 512u - (last_page && !whole_pages ? 512u - last_page : 0);
-    const uint32_t header_bytes = header_paras * 16u;
-    const uint32_t read_bytes =
-        whole_pages ? std::min<uint32_t>(file_bytes, static_cast<uint32_t>(image.size()))
-                    : file_bytes;
-    if (read_bytes > image.size() || header_bytes > read_bytes) {
-        machine_fail(m, "the .EXE header gives " + std::to_string(file_bytes) +
-                            " bytes with a header of " + std::to_string(header_bytes) +
-                            ", the file has " + std::to_string(image.size()));
-        return false;
-    }
-    const uint32_t load_bytes = file_bytes - header_bytes;
-    const uint32_t load_paras = (load_bytes + 15) / 16;
-    const uint32_t available = uint32_t{m.top_segment} - PSP_SEGMENT - 0x10;
-    const uint32_t least =
-        m.config.loader_checks_least_memory ? load_paras + min_alloc : load_paras;
-    if (least > available) {
-        machine_fail(m, "DOS cannot load the .EXE: it needs " + std::to_string(least * 16) +
-                            " bytes, the memory holds " + std::to_string(available * 16));
-        return false;
-    }
-    const uint32_t given = std::min<uint32_t>(available, load_paras + max_alloc);
-    m.top_segment = static_cast<uint16_t>(PSP_SEGMENT + 0x10 + given);
-    const uint16_t load = PSP_SEGMENT + 0x10;
-    std::memcpy(&m.memory[linear(load, 0)], &image[header_bytes], read_bytes - header_bytes);
-    const uint16_t table = word_at(image, 0x18);
-    for (uint32_t i = 0; i < relocations; ++i) {
-        const size_t at = table + 4u * i;
-        if (at + 4 > image.size()) {
-            machine_fail(m, "the .EXE's relocation table runs past the file");
-            return false;
-        }
-        const uint32_t fix =
-            linear(static_cast<uint16_t>(load + word_at(image, at + 2)), word_at(image, at));
-        poke16(m, fix, static_cast<uint16_t>(peek16(m, fix) + load));
-    }
-    m.entry = Registers{};
-    m.entry.ss = static_cast<uint16_t>(load + word_at(image, 0x0E));
-    m.entry.sp = word_at(image, 0x10);
-    m.entry.ip = word_at(image, 0x14);
-    m.entry.cs = static_cast<uint16_t>(load + word_at(image, 0x16));
-    m.entry.ds = m.entry.es = PSP_SEGMENT;
-    m.data_segment = m.entry.ss;
-    // The memory above what DOS gave is not the program's.
-    const uint32_t top = (linear(m.top_segment, 0) + PAGE - 1) & ~(PAGE - 1);
-    if (top < linear(m.config.memory_top, 0))
-        uc_mem_protect(m.uc, top, linear(m.config.memory_top, 0) - top,
-                       UC_PROT_READ | UC_PROT_EXEC);
-    return true;
-}
-
 } // namespace
-
-uint16_t key_of(char c) {
-    static const char ROW_1[] = "qwertyuiop";
-    static const char ROW_2[] = "asdfghjkl";
-    static const char ROW_3[] = "zxcvbnm";
-    const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    uint8_t scan = 0;
-    if (const char* p = std::strchr(ROW_1, lower); p && lower) scan = 0x10 + (p - ROW_1);
-    if (const char* p = std::strchr(ROW_2, lower); p && lower) scan = 0x1E + (p - ROW_2);
-    if (const char* p = std::strchr(ROW_3, lower); p && lower) scan = 0x2C + (p - ROW_3);
-    if (c >= '1' && c <= '9') scan = 0x02 + (c - '1');
-    if (c == '0') scan = 0x0B;
-    if (c == ' ') scan = 0x39;
-    if (c == '\r') return KEY_ENTER;
-    return static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(c));
-}
-
-std::vector<uint16_t> keys_of(const std::string& text) {
-    std::vector<uint16_t> keys;
-    for (char c : text) keys.push_back(key_of(c));
-    return keys;
-}
-
-uint32_t linear(uint16_t segment, uint16_t offset) {
-    return uint32_t{segment} * 16 + offset;
-}
-uint8_t peek8(const Machine& m, uint32_t address) {
-    return address < m.memory.size() ? m.memory[address] : 0xFF;
-}
-uint16_t peek16(const Machine& m, uint32_t address) {
-    return static_cast<uint16_t>(peek8(m, address) | peek8(m, address + 1) << 8);
-}
-void poke8(Machine& m, uint32_t address, uint8_t value) {
-    if (address < m.memory.size()) m.memory[address] = value;
-}
-void poke16(Machine& m, uint32_t address, uint16_t value) {
-    poke8(m, address, static_cast<uint8_t>(value));
-    poke8(m, address + 1, static_cast<uint8_t>(value >> 8));
-}
-std::string peek_asciiz(const Machine& m, uint16_t segment, uint16_t offset) {
-    std::string s;
-    for (uint16_t i = 0; i < 128; ++i) {
-        uint8_t c = peek8(m, linear(segment, static_cast<uint16_t>(offset + i)));
-        if (c == 0) break;
-        s += static_cast<char>(c);
-    }
-    return s;
-}
-
-std::string hex(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
-std::string where(const Registers& r) {
-    return hex(r.cs, 4) + ":" + hex(r.ip, 4);
-}
 
 void machine_fail(Machine& m, const std::string& what) {
     m.failures.push_back(what);
     m.ended = true;
     uc_emu_stop(m.uc);
-}
-
-Registers read_registers(uc_engine* uc) {
-    Registers r{};
-    const int ids[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
-                       UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES,
-                       UC_X86_REG_SS, UC_X86_REG_CS, UC_X86_REG_IP};
-    uint16_t* fields[] = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp,
-                          &r.sp, &r.ds, &r.es, &r.ss, &r.cs, &r.ip};
-    for (size_t i = 0; i < std::size(ids); ++i) {
-        uint64_t v = 0;
-        uc_reg_read(uc, ids[i], &v);
-        *fields[i] = static_cast<uint16_t>(v);
-    }
-    uint64_t flags = 0;
-    uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags);
-    r.flags = static_cast<uint32_t>(flags);
-    return r;
-}
-
-void write_registers(uc_engine* uc, const Registers& r) {
-    const int ids[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
-                       UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES,
-                       UC_X86_REG_SS, UC_X86_REG_CS, UC_X86_REG_IP};
-    const uint16_t values[] = {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp,
-                               r.sp, r.ds, r.es, r.ss, r.cs, r.ip};
-    // Only the registers that changed, and never the flags: a write of EFLAGS
-    // makes unicorn throw away its translated code (see return_flags).
-    const Registers now = read_registers(uc);
-    const uint16_t before[] = {now.ax, now.bx, now.cx, now.dx, now.si, now.di, now.bp,
-                               now.sp, now.ds, now.es, now.ss, now.cs, now.ip};
-    for (size_t i = 0; i < std::size(ids); ++i)
-        if (values[i] != before[i]) {
-            uint16_t v = values[i];
-            uc_reg_write(uc, ids[i], &v);
-        }
-}
-
-// A hash of the seed and the address, so that no two runs of different
-// seeds and no two neighbouring bytes agree by design.
-uint8_t fill_byte(uint32_t seed, uint32_t address) {
-    uint32_t x = address * 0x9E3779B1u ^ seed * 0x85EBCA77u;
-    x ^= x >> 15;
-    x *= 0x2C1B3C6Du;
-    x ^= x >> 12;
-    return static_cast<uint8_t>(x >> 24);
-}
-
-uint32_t clock_ticks(const Machine& m) {
-    constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
-    return static_cast<uint32_t>((m.start_tick + (m.blocks + m.disk_blocks) / BLOCKS_PER_TICK) %
-                                 TICKS_PER_DAY);
-}
-
-void call_break_routine(Machine& m, Registers& r) {
-    m.suspended = r;
-    const uint16_t flags = static_cast<uint16_t>(r.flags);
-    const uint16_t frame[] = {BREAK_RETURN, DOS_SEGMENT, flags, r.ip, r.cs, flags};
-    const uint16_t sp = static_cast<uint16_t>(r.sp - BREAK_FRAME_BYTES);
-    for (size_t i = 0; i < std::size(frame); ++i)
-        poke16(m, linear(r.ss, static_cast<uint16_t>(sp + 2 * i)), frame[i]);
-    r.sp = sp;
-    r.ip = peek16(m, 0x23 * 4);
-    r.cs = peek16(m, 0x23 * 4 + 2);
-    m.guest_call = Machine::GuestCall::break_routine;
-}
-
-void call_critical_error(Machine& m, Registers& r, uint8_t ah, uint8_t drive, uint8_t error,
-                         CriticalResume resume) {
-    ++m.critical_errors;
-    m.suspended = r;
-    m.critical_return = linear(r.cs, r.ip);
-    m.resume = std::move(resume);
-    const uint16_t sp = static_cast<uint16_t>(r.sp - CRITICAL_FRAME_BYTES);
-    const uint16_t frame[] = {CRITICAL_RETURN,
-                              DOS_SEGMENT,
-                              static_cast<uint16_t>(r.flags),
-                              r.ax,
-                              r.bx,
-                              r.cx,
-                              r.dx,
-                              r.si,
-                              r.di,
-                              r.bp,
-                              r.ds,
-                              r.es,
-                              r.ip,
-                              r.cs,
-                              static_cast<uint16_t>(r.flags)};
-    for (size_t i = 0; i < std::size(frame); ++i)
-        poke16(m, linear(r.ss, static_cast<uint16_t>(sp + 2 * i)), frame[i]);
-    r.sp = sp;
-    r.ax = static_cast<uint16_t>(ah << 8 | drive);
-    r.di = error;
-    r.bp = DOS_SEGMENT;
-    r.si = DEVICE_HEADER;
-    r.ds = r.es = DOS_SEGMENT;
-    r.ip = peek16(m, 0x24 * 4);
-    r.cs = peek16(m, 0x24 * 4 + 2);
-    m.guest_call = Machine::GuestCall::critical_error;
 }
 
 void machine_init(Machine& m, const MachineConfig& config) {
@@ -583,7 +214,9 @@ void machine_init(Machine& m, const MachineConfig& config) {
         m.memory[a] = fill_byte(config.memory_seed, a);
     m.top_segment = config.memory_top;
     uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc);
-    setup_dos_segment(m);
+    setup_vectors(m);
+    install_guest_call_stubs(m);
+    dos_init(m);
     put_flag_stubs(m);
     const uint32_t psp = linear(PSP_SEGMENT, 0);
     const uint32_t top = page_down(linear(config.memory_top, 0));
@@ -593,8 +226,6 @@ void machine_init(Machine& m, const MachineConfig& config) {
     if (!config.coprocessor) start_without_coprocessor(m);
     add_hooks(m);
     if (config.processor == Processor::i8088) watch_processor(m);
-    m.handles.assign(5, OpenFile{});
-    redirect_standard_handles(m);
     m.video_mode = config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
     video_reset_mode(m, m.video_mode);
     // 09:00:00.00
@@ -607,18 +238,6 @@ void machine_free(Machine& m) {
     m.hooks.clear();
     if (m.uc) uc_close(m.uc);
     m.uc = nullptr;
-}
-
-bool machine_load(Machine& m, const std::vector<uint8_t>& image) {
-    if (linear(m.config.memory_top, 0) % PAGE != 0 || m.config.memory_top <= PSP_SEGMENT) {
-        machine_fail(m, "the memory top " + hex(m.config.memory_top, 4) +
-                            " is no 4 KB boundary above the PSP");
-        return false;
-    }
-    m.is_exe = image.size() >= 2 && image[0] == 'M' && image[1] == 'Z';
-    if (!(m.is_exe ? load_exe(m, image) : load_com(m, image))) return false;
-    build_psp(m);
-    return true;
 }
 
 void machine_run(Machine& m) {

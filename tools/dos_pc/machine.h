@@ -1,88 +1,62 @@
 // A PC of our own for the DOS executable: an 8088 (unicorn's UC_MODE_16, a
 // 386 in real mode, with an instruction hook that stops at anything an 8088
 // would not run and counts clocks: cpu_watch.h) with 1 MB of memory, a small
-// DOS and BIOS written here in host code, an in-memory hard disk and a
-// scripted keyboard.
+// DOS and BIOS written here in host code, in-memory drives and a scripted
+// keyboard. Each device has a file and a header of its own:
 //
-// - Memory: the interrupt vectors at 0, DOS's segment (its default int
-//   23h/24h handlers, the trap stubs, a device header) at DOS_SEGMENT, the
-//   program from PSP_SEGMENT up to the top segment of its memory, the text
-//   page at B800h (B000h in mode 7). Only the program's block is writable by
-//   the guest. Any other guest write stops the run with its address (the
-//   pages are mapped read-only, so the check costs nothing); the host's DOS
-//   and BIOS write as they please. Before the program is loaded its block
-//   holds a pattern made from a seed, as memory that DOS never cleared: the
-//   loader writes only the PSP and the image, not the BSS or the stack.
+//   machine        the whole: the memory's mapping, the hooks that give
+//                  every "int n", block and bad access to the devices, the run
+//   memory         the memory's map, the host's reads and writes
+//   registers      the guest's registers as the services take them
+//   loader         a .COM or an .EXE and its PSP
+//   bios_video     int 10h over the text page
+//   bios_keyboard  int 16h over the key buffer that a script fills
+//   dos            int 20h and 21h
+//   drive          the drives A, B and C and the faults armed on them
+//   timer          the clock, the timer's interrupt, the watch on the stack
+//   guest_calls    DOS calling the program: int 23h and 24h
+//   service        the tables that name the BIOS's and DOS's functions
+//   trace          the trace of the calls, by area
+//   cpu_watch      the processor as an 8088: the instructions it runs, their
+//                  clocks
+//   program_clocks the DOS build's CPU tests and disk phases counted on it
+//
+// A device's header declares its state, which the machine takes as a base,
+// and includes no other device's header (only registers.h, a record that
+// they share); the sources include machine.h and the headers of the
+// devices they call.
+//
+// - Memory: only the program's block is writable by the guest. Any other
+//   guest write stops the run with its address (the pages are mapped
+//   read-only, so the check costs nothing); the host's DOS and BIOS write as
+//   they please.
 // - Interrupts: every "int n" reaches the host hook. 10h and 16h are the
 //   BIOS, 20h and 21h are DOS (1.10, 2.10 or 3.30); any other, and any
-//   processor exception, stops the run with its CS:IP. An x87 instruction traps (CR0.EM
-//   is set by a start-up stub in the guest, since only the guest's own "mov
-//   cr0" reaches unicorn's translation) unless the machine has a
-//   coprocessor.
-// - DOS calling the program (int 23h on Ctrl-C, int 24h on a critical
-//   error), on the caller's stack as MS-DOS does: the hook cannot run guest
-//   code itself, so it pushes the frame DOS would push, points CS:IP at the
-//   program's vector and returns; the routine's IRET lands on a trap stub in
-//   DOS's segment ("int F0h"/"int F1h"), where the host checks the stack and
-//   resumes the DOS call. An int 24h routine may instead return straight to
-//   the program, unwinding DOS's frame: the call then fails as the routine
-//   left it, which the machine checks where the program goes on.
-// - Ctrl-C: DOS looks for one in the keyboard buffer at the console
-//   functions 01h-0Ch but 06h and 07h, and with BREAK ON at every other
-//   function too; it echoes "^C" and calls int 23h.
-// - Clock: 18.2 ticks a second, one tick per BLOCKS_PER_TICK translated
-//   blocks executed (a block hook), and disk transfers cost blocks too, so
-//   every figure is reproducible. At every tick the timer's interrupt (IRQ
-//   0) comes as soon as the program's interrupt flag is set, wherever it
-//   runs, and its handlers (the BIOS's and those of resident programs) use
-//   timer_depth bytes of the stack below SS:SP: the machine writes there
-//   what they would push. The lowest SP of the program's stack is watched
-//   at every block; it must stay timer_depth above the stack's bottom.
-// - Standard input and output may be files (COMMAND.COM's "<" and ">"):
-//   the console functions, 3Fh and 40h then read and write them, and IOCTL
-//   4400h tells them from the console.
-// - Keys: a script of events, each with a trigger (the program waits for a
-//   key while the screen shows a text, a number of writes to the test file,
-//   a text on the screen, or a number of DOS calls after the event before)
-//   and the keys it puts in the BIOS buffer.
+//   processor exception, stops the run with its CS:IP. An x87 instruction
+//   traps (CR0.EM is set by a start-up stub in the guest, since only the
+//   guest's own "mov cr0" reaches unicorn's translation) unless the machine
+//   has a coprocessor.
 #pragma once
 
 #include <unicorn/unicorn.h>
 
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <map>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "console/video_model.h"
+#include "bios_keyboard.h"
+#include "bios_video.h"
 #include "cpu_watch.h"
+#include "dos.h"
 #include "drive.h"
+#include "guest_calls.h"
+#include "loader.h"
+#include "memory.h"
+#include "registers.h"
+#include "timer.h"
+#include "trace.h"
 
-enum class DosVersion { v1_10, v2_10, v3_30 };
-// How the BIOS's scroll (int 10h, functions 06h and 07h) takes a window
-// whose right column lies past the mode's last: it clips the window there,
-// or it takes the columns as given, as a free XT BIOS does, and works out
-// the step from the end of one row of the window to the start of the next
-// in a byte, so that the rows of a window 81 columns wide lie 416 bytes
-// apart and the rows between them keep what they held.
-enum class ScrollWindow { clipped, as_given };
-// Where a .COM's stack starts: MS-DOS puts it at the end of the memory it
-// gives when that is below 64 KB, DOSBox at FFFEh whatever the memory.
-enum class StackMode { ms_dos, dosbox };
-
-inline constexpr uint16_t DOS_SEGMENT = 0x0060;
-inline constexpr uint16_t PSP_SEGMENT = 0x0800;
-inline constexpr uint16_t FULL_MEMORY_TOP = 0xA000; // 640 KB
-// The CPU tests then take about half a minute of the emulated clock, which
-// puts the CPU index inside the report's chart and every figure is finite.
-inline constexpr uint64_t BLOCKS_PER_TICK = 25000;
-// What the disk costs in blocks: per transfer, per sector moved and per
-// seek, which gives disk figures of a few times the reference PC's.
-inline constexpr uint64_t DISK_CALL_BLOCKS = 2250;
-inline constexpr uint64_t DISK_SECTOR_BLOCKS = 675;
-inline constexpr uint64_t DISK_SEEK_BLOCKS = 3750;
 // A run that has not ended after this many blocks hangs.
 inline constexpr uint64_t BLOCK_BUDGET = 400'000'000;
 
@@ -112,112 +86,26 @@ struct MachineConfig {
     std::string input_text;
     // "> OUT.TXT": handle 1 is that file on drive C, created empty.
     bool output_redirected = false;
+    // The areas whose calls are traced, by default those that
+    // QUORVALEN_DOS_PC_TRACE names, and the stream of the trace (trace.h).
+    TraceAreas trace = trace_areas_from_environment();
+    std::FILE* trace_out = stderr;
 };
 
-inline constexpr const char* INPUT_FILE = "KEYS.TXT";
-inline constexpr const char* OUTPUT_FILE = "OUT.TXT";
-
-// The byte at a linear address before the program is loaded.
-uint8_t fill_byte(uint32_t seed, uint32_t address);
-
-// BIOS key codes: scan code in the high byte, character in the low one.
-inline constexpr uint16_t KEY_ENTER = 0x1C0D;
-inline constexpr uint16_t KEY_CTRL_C = 0x2E03;
-uint16_t key_of(char c);
-std::vector<uint16_t> keys_of(const std::string& text);
-
-enum class Trigger {
-    waiting_with_text, // the program waits for a key and the screen shows text
-    shows_text,        // the screen shows text at a keyboard, disk or DOS call
-    test_file_writes,  // count writes to the test file have been made
-    dos_calls,         // count int 21h calls have been made since the event before:
-                       // the keys come at the entry of the next one
-};
-
-struct KeyEvent {
-    Trigger trigger;
-    std::string text;
-    uint32_t count = 0;
-    std::vector<uint16_t> keys;
-    std::string snapshot; // when not empty, the screen is kept under this name
-};
-
-struct Registers {
-    uint16_t ax, bx, cx, dx, si, di, bp, sp, ds, es, ss, cs, ip;
-    uint32_t flags;
-};
-
-inline constexpr const char* TEST_FILE = "$DEMO$$$.$$$";
-inline constexpr uint32_t CARRY = 0x0001;
-inline constexpr uint32_t ZERO = 0x0040;
-
-struct OpenFile {
-    bool open = true;
-    std::string name; // empty: the console (or AUX and PRN, handles 3 and 4)
-    uint32_t position = 0;
-    char drive = 'C';
-    bool written = false;
-};
-
-// A DOS call suspended while the program's int 24h routine runs: what it
-// does with the answer (0 ignore, 1 retry, 3 fail) to the caller's registers.
-using CriticalResume = std::function<void(Registers& caller, uint8_t answer)>;
-// The answer recorded when the routine returned straight to the program.
-inline constexpr uint8_t UNWOUND = 0xFF;
-
-struct Machine {
+// The machine: its devices' states, each declared with its device (a base
+// of its own, so that a field reads m.entry wherever it is declared), and
+// the processor, the memory and the outcome of the run.
+struct Machine : LoadedProgram,
+                 VideoState,
+                 KeyboardState,
+                 DosState,
+                 DriveState,
+                 TimerState,
+                 GuestCallState {
     MachineConfig config;
     uc_engine* uc = nullptr;
     std::vector<uint8_t> memory;
     std::vector<uc_hook> hooks;
-
-    // The program.
-    uint16_t top_segment = 0;
-    uint16_t data_segment = 0; // SS at entry: where the ELF's data offsets lie
-    Registers entry{};
-    bool is_exe = false;
-
-    // BIOS.
-    uint8_t video_mode = 3;
-    uint8_t cursor_row = 0, cursor_col = 0;
-    uint32_t bells = 0;
-    std::deque<uint16_t> key_buffer;
-    int pending_scan = -1; // the second code of a special key that DOS gave as 0
-    std::deque<KeyEvent> script;
-    std::map<std::string, VideoModel> snapshots;
-    uint32_t idle_polls = 0;
-    uint64_t last_poll_block = 0;
-
-    // DOS.
-    bool verify = false;
-    bool break_checking = false;
-    std::vector<OpenFile> handles; // index = handle
-    Drive drive_a = empty_floppy_drive(), drive_b = empty_floppy_drive();
-    Drive drive_c;
-    std::string console_out, error_out; // what handles 1 and 2 wrote
-    bool test_file_seen = false;
-    uint32_t test_file_writes = 0;
-    std::map<uint8_t, uint32_t> dos_calls;
-    uint64_t dos_call_count = 0;
-    uint64_t dos_calls_at_last_event = 0;
-
-    // The clock.
-    uint64_t blocks = 0;
-    uint64_t disk_blocks = 0;
-    uint32_t start_tick = 0;
-
-    // The timer's interrupt.
-    uint64_t next_tick_blocks = BLOCKS_PER_TICK;
-    bool timer_pending = false;
-    uint32_t timer_interrupts = 0;
-
-    // DOS calling the program.
-    enum class GuestCall { none, break_routine, critical_error } guest_call = GuestCall::none;
-    Registers suspended{};
-    uint32_t critical_return = 0; // linear: where the program goes on after the call
-    CriticalResume resume;
-    uint32_t critical_errors = 0, retries = 0;
-    std::vector<uint8_t> critical_answers;
 
     // The 8088's checks and clocks.
     CpuWatch cpu;
@@ -227,62 +115,13 @@ struct Machine {
     int exit_code = -1;
     std::vector<std::string> failures;
     uint16_t min_sp_at_calls = 0xFFFF;
-    // The lowest SP of the program's stack segment at any block, and where.
-    uint16_t lowest_sp = 0xFFFF;
-    Registers lowest_sp_at{};
 };
 
 // A machine with its memory, BIOS and DOS set up, no program yet.
 void machine_init(Machine& m, const MachineConfig& config);
 void machine_free(Machine& m);
-// Loads a .COM or an MZ .EXE (told apart by the "MZ" mark) as DOS does;
-// false with a failure recorded when it cannot.
-bool machine_load(Machine& m, const std::vector<uint8_t>& image);
 // Runs until the program ends or the machine stops it with a failure.
 void machine_run(Machine& m);
 
 // Stops the run with a failure: what went wrong, where the guest was.
 void machine_fail(Machine& m, const std::string& what);
-std::string where(const Registers& r);
-std::string hex(uint32_t value, int digits);
-
-Registers read_registers(uc_engine* uc);
-void write_registers(uc_engine* uc, const Registers& r);
-uint32_t linear(uint16_t segment, uint16_t offset);
-uint8_t peek8(const Machine& m, uint32_t address);
-uint16_t peek16(const Machine& m, uint32_t address);
-void poke8(Machine& m, uint32_t address, uint8_t value);
-void poke16(Machine& m, uint32_t address, uint16_t value);
-std::string peek_asciiz(const Machine& m, uint16_t segment, uint16_t offset);
-
-// The clock's ticks since midnight.
-uint32_t clock_ticks(const Machine& m);
-
-// DOS calling the program, on the caller's stack.
-void call_break_routine(Machine& m, Registers& r);
-void call_critical_error(Machine& m, Registers& r, uint8_t ah, uint8_t drive, uint8_t error,
-                         CriticalResume resume);
-
-// The timer's interrupt and the watch on the stack (timer.cpp), at every
-// block the program runs; the check of the stack's room at the end.
-void timer_on_block(Machine& m, uc_engine* uc);
-void check_stack_room(Machine& m);
-
-// The services (bios_services.cpp, dos_services.cpp).
-void bios_video(Machine& m, Registers& r);
-void bios_keyboard(Machine& m, Registers& r);
-void dos_service(Machine& m, Registers& r);
-// int 20h: the end of a program, DOS 1.x's way.
-void dos_terminate(Machine& m, Registers& r);
-// Handles 0 and 1 on the files of the configuration's redirection.
-void redirect_standard_handles(Machine& m);
-void video_tty_out(Machine& m, uint8_t ch);
-void video_reset_mode(Machine& m, uint8_t mode);
-// The text page as the display shows it.
-VideoModel screen_of(const Machine& m);
-bool screen_shows(const Machine& m, const std::string& text);
-// Keyboard script: the events whose trigger holds now fire, in order.
-void check_script(Machine& m, bool waiting);
-// A key-status query that found no key: counts towards "waiting".
-void note_idle_poll(Machine& m);
-void note_busy(Machine& m);

@@ -1,8 +1,9 @@
-// The timer's interrupt (IRQ 0) and the watch on the program's stack, both
-// at the start of every block the program runs.
+#include "timer.h"
+
 #include <string>
 
 #include "machine.h"
+#include "trace.h"
 
 namespace {
 
@@ -48,6 +49,12 @@ void push_handlers(Machine& m, const Registers& r) {
 
 } // namespace
 
+uint32_t clock_ticks(const Machine& m) {
+    constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
+    return static_cast<uint32_t>((m.start_tick + (m.blocks + m.disk_blocks) / BLOCKS_PER_TICK) %
+                                 TICKS_PER_DAY);
+}
+
 void timer_on_block(Machine& m, uc_engine* uc) {
     watch_stack(m, uc);
     if (m.config.timer_depth == 0) return;
@@ -62,7 +69,12 @@ void timer_on_block(Machine& m, uc_engine* uc) {
     if ((flags & INTERRUPT_FLAG) == 0) return;
     m.timer_pending = false;
     ++m.timer_interrupts;
-    push_handlers(m, read_registers(uc));
+    const Registers r = read_registers(uc);
+    trace(m, TraceArea::timer,
+          "interrupt " + std::to_string(m.timer_interrupts) + " at tick " +
+              std::to_string(clock_ticks(m)),
+          r);
+    push_handlers(m, r);
 }
 
 void check_stack_room(Machine& m) {

@@ -1,12 +1,17 @@
-// DOS (int 21h) as 1.10, 2.10 or 3.30 gives it: the functions the program uses,
-// with DOS's registers, carry flag and error codes, Ctrl-C checking,
-// redirected standard input and output and the critical-error calls of the
-// program's int 24h routine.
+#include "dos.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "bios_keyboard.h"
+#include "bios_video.h"
+#include "drive.h"
+#include "guest_calls.h"
 #include "machine.h"
+#include "service.h"
+#include "timer.h"
+#include "trace.h"
 
 namespace {
 
@@ -30,12 +35,6 @@ constexpr uint8_t IGNORE = 0, RETRY = 1, FAIL = 3;
 // input and output; a file has bit 7 clear, its drive in bits 0-5 and bit 6
 // set while it has not been written.
 constexpr uint16_t CONSOLE_DEVICE = 0x80D3, OTHER_DEVICE = 0x80C0, FILE_NOT_WRITTEN = 0x0040;
-
-Registers call_site(const Registers& r) {
-    Registers at = r;
-    at.ip = static_cast<uint16_t>(at.ip - 2);
-    return at;
-}
 
 void succeed(Registers& r) {
     r.flags &= ~CARRY;
@@ -84,15 +83,6 @@ void console_text(Machine& m, const char* text) {
 }
 
 // --- Drives and handles ----------------------------------------------------------
-
-Drive* drive_of(Machine& m, char letter) {
-    switch (letter) {
-    case 'A': return &m.drive_a;
-    case 'B': return &m.drive_b;
-    case 'C': return &m.drive_c;
-    }
-    return nullptr;
-}
 
 OpenFile* file_of(Machine& m, uint16_t handle) {
     if (handle >= m.handles.size() || !m.handles[handle].open) return nullptr;
@@ -213,7 +203,8 @@ bool input_ready(Machine& m) {
     return m.pending_scan >= 0 || !m.key_buffer.empty();
 }
 
-void line_input(Machine& m, Registers& r) {
+// 0Ah: a line into the buffer at DS:DX, edited with backspace.
+void buffered_input(Machine& m, Registers& r) {
     const uint8_t room = peek8(m, linear(r.ds, r.dx));
     if (room == 0) return;
     std::string line;
@@ -242,7 +233,8 @@ void line_input(Machine& m, Registers& r) {
     poke8(m, linear(r.ds, static_cast<uint16_t>(r.dx + 2 + line.size())), 0x0D);
 }
 
-void print_string(Machine& m, const Registers& r) {
+// 09h: the text at DS:DX up to a "$".
+void print_string(Machine& m, Registers& r) {
     for (uint16_t i = 0; i < 0xFFFF; ++i) {
         const uint8_t c = peek8(m, linear(r.ds, static_cast<uint16_t>(r.dx + i)));
         if (c == '$') return;
@@ -250,47 +242,45 @@ void print_string(Machine& m, const Registers& r) {
     }
 }
 
-void console_call(Machine& m, Registers& r, uint8_t fn) {
+// 02h: DL.
+void display_output(Machine& m, Registers& r) {
     const uint8_t dl = r.dx & 0xFF;
+    standard_output(m, dl);
+    set_low_byte(r, dl);
+}
+
+// 06h: DL, or with DL = FFh the next character if there is one (ZF clear)
+// without waiting for it, and without a break's handling.
+void direct_console_io(Machine& m, Registers& r) {
+    if ((r.dx & 0xFF) != 0xFF) return display_output(m, r);
+    if (!input_ready(m)) {
+        set_low_byte(r, 0);
+        set_flag_register(r, ZERO, true);
+        return;
+    }
     uint8_t c = 0;
-    switch (fn) {
-    case 0x02:
-        standard_output(m, dl);
-        set_low_byte(r, dl);
-        return;
-    case 0x06:
-        if (dl != 0xFF) {
-            standard_output(m, dl);
-            set_low_byte(r, dl);
-            return;
-        }
-        if (!input_ready(m)) {
-            set_low_byte(r, 0);
-            set_flag_register(r, ZERO, true);
-            return;
-        }
-        if (!redirected(m, STANDARD_INPUT) && ctrl_c_first(m) && m.pending_scan < 0) {
-            m.key_buffer.pop_front();
-            c = CTRL_C;
-        } else if (!console_key(m, r, c, "06h")) {
-            return;
-        }
-        set_low_byte(r, c);
-        set_flag_register(r, ZERO, false);
-        return;
-    case 0x08:
-        if (!console_key(m, r, c, "08h")) return;
-        set_low_byte(r, c);
-        return;
-    case 0x09: print_string(m, r); return;
-    case 0x0A: line_input(m, r); return;
-    case 0x0B: {
-        const bool ready = input_ready(m);
-        if (ctrl_c_first(m)) return take_break(m, r);
-        set_low_byte(r, ready ? 0xFF : 0x00);
+    if (!redirected(m, STANDARD_INPUT) && ctrl_c_first(m) && m.pending_scan < 0) {
+        m.key_buffer.pop_front();
+        c = CTRL_C;
+    } else if (!console_key(m, r, c, "06h")) {
         return;
     }
-    }
+    set_low_byte(r, c);
+    set_flag_register(r, ZERO, false);
+}
+
+// 08h: the next character, waiting for it, without echo.
+void console_input(Machine& m, Registers& r) {
+    uint8_t c = 0;
+    if (!console_key(m, r, c, "08h")) return;
+    set_low_byte(r, c);
+}
+
+// 0Bh: whether a character is there.
+void input_status(Machine& m, Registers& r) {
+    const bool ready = input_ready(m);
+    if (ctrl_c_first(m)) return take_break(m, r);
+    set_low_byte(r, ready ? 0xFF : 0x00);
 }
 
 // --- Critical errors ---------------------------------------------------------------
@@ -321,30 +311,24 @@ const char* area_name(DiskArea area) {
     return "";
 }
 
-// The critical error that this attempt of a call meets, if any: on a drive
-// without a disk every attempt; else the drive's fault, armed at the at-th
-// call of its function for its times attempts (times 0: the disk is taken
-// out at that attempt).
-bool meets_critical_error(Drive& d, uint8_t fn, bool first_attempt, CriticalFault& fault) {
-    if (!d.has_disk) {
-        fault = CriticalFault{fn, 1, DiskArea::dos, false, DRIVE_NOT_READY, 1};
-        return true;
-    }
-    const CriticalFault& armed = d.faults.critical;
-    if (first_attempt && ++d.calls[fn] == armed.at && armed.function == fn) {
-        if (armed.times == 0) d.has_disk = false;
-        d.critical_attempts_left = armed.times == 0 ? 1 : armed.times;
-    }
-    if (d.critical_attempts_left == 0 || armed.function != fn) return false;
-    --d.critical_attempts_left;
-    fault = armed;
-    return true;
+// "C: 3Dh open", again after a Retry, and the critical error it meets.
+void trace_attempt(const Machine& m, const Registers& r, const DiskCall& call, bool first_attempt,
+                   const CriticalFault* fault) {
+    if (!tracing(m, TraceArea::drive)) return;
+    std::string text = std::string(1, call.letter) + ": " + hex(call.function, 2) + "h " +
+                       dos_function(call.function);
+    if (!first_attempt) text += " again";
+    if (fault)
+        text += ", critical error " + hex(fault->error, 2) + "h in the " + area_name(fault->area);
+    trace(m, TraceArea::drive, text, call_site(r));
 }
 
 void disk_call(Machine& m, Registers& r, const DiskCall& call, bool first_attempt = true) {
     CriticalFault fault;
-    if (!meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault))
-        return call.perform(r);
+    const bool critical =
+        drive_meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault);
+    trace_attempt(m, r, call, first_attempt, critical ? &fault : nullptr);
+    if (!critical) return call.perform(r);
     const uint8_t ah = static_cast<uint8_t>(static_cast<uint8_t>(fault.area) << 1 |
                                             (fault.write ? CRITICAL_WRITE : 0) |
                                             (offers_fail(m) ? ALLOWS_FAIL_RETRY_IGNORE : 0));
@@ -632,9 +616,86 @@ void exit_call(Machine& m, Registers& r) {
                        true});
 }
 
+// --- Vectors, date and time, settings --------------------------------------------
+
+// 25h: vector AL to DS:DX.
+void set_interrupt_vector(Machine& m, Registers& r) {
+    set_vector(m, static_cast<uint8_t>(r.ax & 0xFF), r.ds, r.dx);
+}
+
+// 35h: vector AL in ES:BX.
+void get_interrupt_vector(Machine& m, Registers& r) {
+    const uint8_t al = r.ax & 0xFF;
+    r.bx = peek16(m, al * 4u);
+    r.es = peek16(m, al * 4u + 2);
+}
+
+void get_date(Machine&, Registers& r) {
+    r.cx = 1987;
+    r.dx = 10 << 8 | 20;
+    set_low_byte(r, 2); // a Tuesday
+}
+
+void get_time(Machine& m, Registers& r) {
+    const uint64_t hundredths = uint64_t{clock_ticks(m)} * 6553600 / 1193180;
+    r.cx = static_cast<uint16_t>(hundredths / 360000 % 24 << 8 | hundredths / 6000 % 60);
+    r.dx = static_cast<uint16_t>(hundredths / 100 % 60 << 8 | hundredths % 100);
+}
+
+void set_verify(Machine& m, Registers& r) {
+    m.verify = (r.ax & 1) != 0;
+}
+
+void get_version(Machine& m, Registers& r) {
+    r.ax = m.config.dos == DosVersion::v2_10 ? (10 << 8 | 2) : (30 << 8 | 3);
+    r.bx = r.cx = 0;
+}
+
+// 33h: AL 0 gets BREAK in DL, 1 sets it from DL.
+void break_check(Machine& m, Registers& r) {
+    const uint8_t al = r.ax & 0xFF;
+    if (al == 0) {
+        r.dx = static_cast<uint16_t>((r.dx & 0xFF00) | (m.break_checking ? 1 : 0));
+    } else if (al == 1) {
+        m.break_checking = (r.dx & 1) != 0;
+    } else {
+        set_low_byte(r, 0xFF);
+    }
+}
+
+// The functions of int 21h that this DOS serves (DOS 1.10 those up to 2Eh).
+constexpr ServiceFunction DOS_FUNCTIONS[] = {
+    {0x02, "display output", display_output},
+    {0x06, "direct console I/O", direct_console_io},
+    {0x08, "console input without echo", console_input},
+    {0x09, "print string", print_string},
+    {0x0A, "buffered input", buffered_input},
+    {0x0B, "input status", input_status},
+    {0x25, "set interrupt vector", set_interrupt_vector},
+    {0x2A, "get date", get_date},
+    {0x2C, "get time", get_time},
+    {0x2E, "set verify", set_verify},
+    {0x30, "get version", get_version},
+    {0x33, "Ctrl-Break check", break_check},
+    {0x35, "get interrupt vector", get_interrupt_vector},
+    {0x36, "get free space", free_space},
+    {0x3C, "create", create_file},
+    {0x3D, "open", open_file},
+    {0x3E, "close", close_file},
+    {0x3F, "read", read_file},
+    {0x40, "write", write_file},
+    {0x41, "delete", delete_file},
+    {0x42, "seek", seek_file},
+    {0x44, "IOCTL", device_information},
+    {0x4C, "exit", exit_call},
+};
+
 } // namespace
 
-void redirect_standard_handles(Machine& m) {
+void dos_init(Machine& m) {
+    const char env[] = "COMSPEC=C:\\COMMAND.COM\0\0\1\0C:\\QUORVALE.EXE";
+    std::memcpy(&m.memory[linear(DOS_SEGMENT, ENVIRONMENT)], env, sizeof env);
+    m.handles.assign(FIRST_FILE_HANDLE, OpenFile{});
     if (m.config.input_redirected) {
         m.drive_c.files[INPUT_FILE].assign(m.config.input_text.begin(), m.config.input_text.end());
         m.handles[STANDARD_INPUT] = OpenFile{true, INPUT_FILE, 0, 'C'};
@@ -654,71 +715,26 @@ void dos_terminate(Machine& m, Registers& r) {
 }
 
 void dos_service(Machine& m, Registers& r) {
-    const uint8_t fn = r.ax >> 8, al = r.ax & 0xFF;
+    const uint8_t fn = r.ax >> 8;
     ++m.dos_calls[fn];
     ++m.dos_call_count;
     if (!m.script.empty() && (m.script.front().trigger == Trigger::dos_calls ||
                               m.script.front().trigger == Trigger::shows_text))
         check_script(m, false);
-    if (m.guest_call == Machine::GuestCall::critical_error &&
+    if (m.guest_call == GuestCall::critical_error &&
         !((fn >= 0x01 && fn <= 0x0C) || fn == 0x30 || fn == 0x59))
         return machine_fail(m, "int 21h function " + hex(fn, 2) + "h at " + where(call_site(r)) +
                                    " inside the int 24h routine (DOS allows 01h-0Ch, 30h, 59h "
                                    "there)");
     if (m.config.dos == DosVersion::v1_10 && fn > LAST_DOS1_FUNCTION) return dos1_call(m, r, fn);
-    if (m.guest_call == Machine::GuestCall::none && checks_break(m, fn) && ctrl_c_first(m))
+    if (m.guest_call == GuestCall::none && checks_break(m, fn) && ctrl_c_first(m))
         return take_break(m, r);
     if (fn != 0x0B && fn != 0x06) note_busy(m);
-    switch (fn) {
-    case 0x02:
-    case 0x06:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0B: return console_call(m, r, fn);
-    case 0x25:
-        poke16(m, al * 4u, r.dx);
-        poke16(m, al * 4u + 2, r.ds);
-        return;
-    case 0x35:
-        r.bx = peek16(m, al * 4u);
-        r.es = peek16(m, al * 4u + 2);
-        return;
-    case 0x2A:
-        r.cx = 1987;
-        r.dx = 10 << 8 | 20;
-        set_low_byte(r, 2); // a Tuesday
-        return;
-    case 0x2C: {
-        const uint64_t hundredths = uint64_t{clock_ticks(m)} * 6553600 / 1193180;
-        r.cx = static_cast<uint16_t>(hundredths / 360000 % 24 << 8 | hundredths / 6000 % 60);
-        r.dx = static_cast<uint16_t>(hundredths / 100 % 60 << 8 | hundredths % 100);
-        return;
-    }
-    case 0x2E: m.verify = (al & 1) != 0; return;
-    case 0x30:
-        r.ax = m.config.dos == DosVersion::v2_10 ? (10 << 8 | 2) : (30 << 8 | 3);
-        r.bx = r.cx = 0;
-        return;
-    case 0x33:
-        if (al == 0) {
-            r.dx = static_cast<uint16_t>((r.dx & 0xFF00) | (m.break_checking ? 1 : 0));
-        } else if (al == 1) {
-            m.break_checking = (r.dx & 1) != 0;
-        } else {
-            set_low_byte(r, 0xFF);
-        }
-        return;
-    case 0x36: return free_space(m, r);
-    case 0x3C: return create_file(m, r);
-    case 0x3D: return open_file(m, r);
-    case 0x3E: return close_file(m, r);
-    case 0x3F: return read_file(m, r);
-    case 0x40: return write_file(m, r);
-    case 0x41: return delete_file(m, r);
-    case 0x42: return seek_file(m, r);
-    case 0x44: return device_information(m, r);
-    case 0x4C: return exit_call(m, r);
-    default: unsupported(m, r, fn);
-    }
+    const ServiceFunction* f = find_function(DOS_FUNCTIONS, fn);
+    if (!f) return unsupported(m, r, fn);
+    f->serve(m, r);
+}
+
+const char* dos_function(uint8_t ah) {
+    return function_name(DOS_FUNCTIONS, ah);
 }

@@ -1,19 +1,15 @@
-// The BIOS: video (int 10h) over the text page in the emulated video memory,
-// and the keyboard (int 16h) over the key buffer that the script fills.
+#include "bios_video.h"
+
 #include <string>
 
+#include "bios_keyboard.h"
 #include "machine.h"
+#include "service.h"
 
 namespace {
 
 constexpr uint8_t BELL = 0x07, BACKSPACE = 0x08, LINE_FEED = 0x0A, CARRIAGE_RETURN = 0x0D;
 constexpr uint8_t BLANK = ' ';
-// Polls of the key status that find nothing, one soon after the other: the
-// program waits for a key.
-constexpr uint32_t POLLS_FOR_WAITING = 6;
-constexpr uint64_t POLL_GAP_BLOCKS = 400;
-constexpr uint32_t POLLS_FOR_STUCK = 200000;
-
 uint32_t text_page(const Machine& m) {
     return m.video_mode == MONOCHROME_TEXT_MODE ? 0xB0000 : 0xB8000;
 }
@@ -107,43 +103,81 @@ void write_char_attr(Machine& m, uint8_t ch, uint8_t attr, uint16_t count) {
         put_cell(m, offset / SCREEN_COLS, offset % SCREEN_COLS, ch, attr);
 }
 
-void unsupported(Machine& m, const char* service, const Registers& r) {
-    Registers at = r;
-    at.ip = static_cast<uint16_t>(at.ip - 2);
-    machine_fail(m, std::string(service) + " function " + hex(r.ax >> 8, 2) + "h (AX " +
-                        hex(r.ax, 4) + ") at " + where(at) + " is not one this PC provides");
+// --- int 10h ---------------------------------------------------------------------
+
+void set_mode(Machine& m, Registers& r) {
+    const uint8_t mode = r.ax & 0x7F;
+    const uint8_t own = m.config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
+    if (mode != COLOUR_TEXT_MODE && mode != MONOCHROME_TEXT_MODE)
+        return unsupported_function(m, "int 10h mode set:", r);
+    // The adapter takes only its own text mode; any other leaves it as it is.
+    if (mode == own) video_reset_mode(m, own);
 }
 
-void set_zero_flag(Registers& r, bool on) {
-    r.flags = on ? r.flags | ZERO : r.flags & ~ZERO;
+void set_cursor_position(Machine& m, Registers& r) {
+    if ((r.bx >> 8) != 0) return unsupported_function(m, "int 10h (page other than 0)", r);
+    m.cursor_row = static_cast<uint8_t>(r.dx >> 8);
+    m.cursor_col = static_cast<uint8_t>(r.dx & 0xFF);
 }
 
-std::string next_event(const Machine& m) {
-    if (m.script.empty()) return "the key script is used up";
-    const KeyEvent& e = m.script.front();
-    switch (e.trigger) {
-    case Trigger::waiting_with_text:
-        return "the next keys wait for the screen to show \"" + e.text + "\"";
-    case Trigger::shows_text: return "the next keys wait for the text \"" + e.text + "\"";
-    case Trigger::test_file_writes:
-        return "the next keys wait for write " + std::to_string(e.count) + " to the test file";
-    case Trigger::dos_calls:
-        return "the next keys wait for " + std::to_string(e.count) + " more DOS calls";
-    }
-    return "";
+void read_cursor_position(Machine& m, Registers& r) {
+    r.dx = static_cast<uint16_t>(m.cursor_row << 8 | m.cursor_col);
+    r.cx = m.video_mode == MONOCHROME_TEXT_MODE ? 0x0B0C : 0x0607;
 }
 
-std::string screen_text(const Machine& m) {
-    std::string s;
-    for (int row = 0; row < SCREEN_ROWS; ++row) {
-        for (int col = 0; col < SCREEN_COLS; ++col) {
-            const uint8_t c = peek8(m, cell_address(m, row, col));
-            s += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
-        }
-        s += '\n';
-    }
-    return s;
+void select_page(Machine& m, Registers& r) {
+    if ((r.ax & 0xFF) != 0) return unsupported_function(m, "int 10h (page other than 0)", r);
 }
+
+void scroll_window(Machine& m, const Registers& r, bool up) {
+    const uint8_t al = r.ax & 0xFF, bh = r.bx >> 8;
+    const uint8_t ch = r.cx >> 8, cl = r.cx & 0xFF, dh = r.dx >> 8, dl = r.dx & 0xFF;
+    if (m.config.scroll_window == ScrollWindow::as_given)
+        return scroll_as_given(m, up, al, bh, ch, cl, dh, dl);
+    scroll(m, up, al, bh, ch, cl, dh, dl);
+}
+
+void scroll_up(Machine& m, Registers& r) {
+    scroll_window(m, r, true);
+}
+
+void scroll_down(Machine& m, Registers& r) {
+    scroll_window(m, r, false);
+}
+
+void read_character(Machine& m, Registers& r) {
+    const uint32_t at =
+        cell_address(m, clip(m.cursor_row, SCREEN_ROWS), clip(m.cursor_col, SCREEN_COLS));
+    r.ax = static_cast<uint16_t>(peek8(m, at + 1) << 8 | peek8(m, at));
+}
+
+void write_character(Machine& m, Registers& r) {
+    if ((r.bx >> 8) != 0) return unsupported_function(m, "int 10h (page other than 0)", r);
+    write_char_attr(m, static_cast<uint8_t>(r.ax & 0xFF), static_cast<uint8_t>(r.bx & 0xFF), r.cx);
+}
+
+void teletype_output(Machine& m, Registers& r) {
+    video_tty_out(m, static_cast<uint8_t>(r.ax & 0xFF));
+}
+
+void get_video_mode(Machine& m, Registers& r) {
+    r.ax = static_cast<uint16_t>(SCREEN_COLS << 8 | m.video_mode);
+    r.bx &= 0x00FF;
+}
+
+// The functions of int 10h that this BIOS serves.
+constexpr ServiceFunction VIDEO_FUNCTIONS[] = {
+    {0x00, "set mode", set_mode},
+    {0x02, "set cursor position", set_cursor_position},
+    {0x03, "read cursor position", read_cursor_position},
+    {0x05, "select page", select_page},
+    {0x06, "scroll up", scroll_up},
+    {0x07, "scroll down", scroll_down},
+    {0x08, "read character and attribute", read_character},
+    {0x09, "write character and attribute", write_character},
+    {0x0E, "teletype output", teletype_output},
+    {0x0F, "get video mode", get_video_mode},
+};
 
 } // namespace
 
@@ -174,79 +208,25 @@ void video_tty_out(Machine& m, uint8_t ch) {
 
 void bios_video(Machine& m, Registers& r) {
     note_busy(m);
-    const uint8_t ah = r.ax >> 8, al = r.ax & 0xFF, bh = r.bx >> 8, bl = r.bx & 0xFF;
-    const uint8_t ch = r.cx >> 8, cl = r.cx & 0xFF, dh = r.dx >> 8, dl = r.dx & 0xFF;
-    switch (ah) {
-    case 0x00: {
-        const uint8_t mode = al & 0x7F;
-        const uint8_t own = m.config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
-        if (mode != COLOUR_TEXT_MODE && mode != MONOCHROME_TEXT_MODE)
-            return unsupported(m, "int 10h mode set:", r);
-        // The adapter takes only its own text mode; any other leaves it as it is.
-        if (mode == own) video_reset_mode(m, own);
-        return;
-    }
-    case 0x02:
-        if (bh != 0) return unsupported(m, "int 10h (page other than 0)", r);
-        m.cursor_row = dh;
-        m.cursor_col = dl;
-        return;
-    case 0x03:
-        r.dx = static_cast<uint16_t>(m.cursor_row << 8 | m.cursor_col);
-        r.cx = m.video_mode == MONOCHROME_TEXT_MODE ? 0x0B0C : 0x0607;
-        return;
-    case 0x05:
-        if (al != 0) return unsupported(m, "int 10h (page other than 0)", r);
-        return;
-    case 0x06:
-    case 0x07:
-        if (m.config.scroll_window == ScrollWindow::as_given)
-            return scroll_as_given(m, ah == 0x06, al, bh, ch, cl, dh, dl);
-        scroll(m, ah == 0x06, al, bh, ch, cl, dh, dl);
-        return;
-    case 0x08: {
-        const uint32_t at =
-            cell_address(m, clip(m.cursor_row, SCREEN_ROWS), clip(m.cursor_col, SCREEN_COLS));
-        r.ax = static_cast<uint16_t>(peek8(m, at + 1) << 8 | peek8(m, at));
-        return;
-    }
-    case 0x09:
-        if (bh != 0) return unsupported(m, "int 10h (page other than 0)", r);
-        write_char_attr(m, al, bl, r.cx);
-        return;
-    case 0x0E: video_tty_out(m, al); return;
-    case 0x0F:
-        r.ax = static_cast<uint16_t>(SCREEN_COLS << 8 | m.video_mode);
-        r.bx &= 0x00FF;
-        return;
-    default: unsupported(m, "int 10h", r);
-    }
+    const ServiceFunction* f = find_function(VIDEO_FUNCTIONS, static_cast<uint8_t>(r.ax >> 8));
+    if (!f) return unsupported_function(m, "int 10h", r);
+    f->serve(m, r);
 }
 
-void bios_keyboard(Machine& m, Registers& r) {
-    const uint8_t ah = r.ax >> 8;
-    switch (ah) {
-    case 0x00: {
-        note_busy(m);
-        if (m.key_buffer.empty()) check_script(m, true);
-        if (m.key_buffer.empty()) {
-            Registers at = r;
-            at.ip = static_cast<uint16_t>(at.ip - 2);
-            return machine_fail(m, "int 16h 00h at " + where(at) + " waits for a key, and " +
-                                       next_event(m) + "; the screen:\n" + screen_text(m));
+const char* bios_video_function(uint8_t ah) {
+    return function_name(VIDEO_FUNCTIONS, ah);
+}
+
+std::string screen_text(const Machine& m) {
+    std::string s;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            const uint8_t c = peek8(m, cell_address(m, row, col));
+            s += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
         }
-        r.ax = m.key_buffer.front();
-        m.key_buffer.pop_front();
-        return;
+        s += '\n';
     }
-    case 0x01:
-        if (m.key_buffer.empty()) note_idle_poll(m);
-        set_zero_flag(r, m.key_buffer.empty());
-        if (!m.key_buffer.empty()) r.ax = m.key_buffer.front();
-        return;
-    case 0x02: r.ax &= 0xFF00; return;
-    default: unsupported(m, "int 16h", r);
-    }
+    return s;
 }
 
 VideoModel screen_of(const Machine& m) {
@@ -273,36 +253,4 @@ bool screen_shows(const Machine& m, const std::string& text) {
         s += '\n';
     }
     return s.find(text) != std::string::npos;
-}
-
-void note_busy(Machine& m) {
-    m.idle_polls = 0;
-}
-
-void note_idle_poll(Machine& m) {
-    m.idle_polls = m.blocks - m.last_poll_block < POLL_GAP_BLOCKS ? m.idle_polls + 1 : 1;
-    m.last_poll_block = m.blocks;
-    check_script(m, m.idle_polls >= POLLS_FOR_WAITING);
-    if (m.idle_polls > POLLS_FOR_STUCK && !m.ended)
-        machine_fail(m, "the program waits for a key (" + std::to_string(POLLS_FOR_STUCK) +
-                            " key-status polls with no key), and " + next_event(m) +
-                            "; the screen:\n" + screen_text(m));
-}
-
-void check_script(Machine& m, bool waiting) {
-    if (m.script.empty()) return;
-    const KeyEvent& e = m.script.front();
-    bool fire = false;
-    switch (e.trigger) {
-    case Trigger::waiting_with_text: fire = waiting && screen_shows(m, e.text); break;
-    case Trigger::shows_text: fire = screen_shows(m, e.text); break;
-    case Trigger::test_file_writes: fire = m.test_file_writes >= e.count; break;
-    case Trigger::dos_calls: fire = m.dos_call_count - m.dos_calls_at_last_event > e.count; break;
-    }
-    if (!fire) return;
-    m.dos_calls_at_last_event = m.dos_call_count;
-    if (!e.snapshot.empty()) m.snapshots[e.snapshot] = screen_of(m);
-    m.key_buffer.insert(m.key_buffer.end(), e.keys.begin(), e.keys.end());
-    m.script.pop_front();
-    m.idle_polls = 0;
 }
