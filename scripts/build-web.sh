@@ -17,12 +17,6 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 mkdir -p build-web/tmp
 export TMPDIR=$PWD/build-web/tmp
 
-# A build folder that CMake set up from another source folder (the edition
-# moved to platforms/web/) is set up anew.
-if [ -f build-web/cmake/CMakeCache.txt ] &&
-    ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD/platforms/web" build-web/cmake/CMakeCache.txt; then
-    rm -rf build-web/cmake
-fi
 emcmake cmake -S platforms/web -B build-web/cmake -DSITE_DIR="$PWD/build-web/site" >/dev/null
 cmake --build build-web/cmake -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 site=$(scripts/built-path.sh build-web/cmake site)
