@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "control/prompt_texts.h"
 #include "cpu/cpu_test_symbols.h"
 #include "cpu/cpu_tests.h"
 #include "machine.h"
@@ -21,18 +22,24 @@ constexpr const char* PHASES[DISK_PHASES] = {"_Z16file_write_phasev", "_Z18secto
                                              "_Z15file_read_phasev", "_Z17sector_read_phasev",
                                              "_Z17random_read_phasev"};
 
-KeyEvent when_waiting(const char* text, const std::string& keys) {
+KeyEvent when_waiting(const std::string& text, const std::string& keys) {
     return KeyEvent{Trigger::waiting_with_text, text, 0, keys_of(keys), ""};
+}
+
+// The confirmation of disk tests on the drive.
+std::string disk_prompt(char letter) {
+    std::string text = DISK_PROMPT;
+    return text.replace(text.find("%c"), 2, 1, letter);
 }
 
 // A pass as the operator answers it: the name, the drive (Enter for none),
 // the confirmation, and Q at the end.
 std::deque<KeyEvent> operator_answers(Pass pass) {
-    return {when_waiting("Q to quit program, S to skip the rest", "s"),
-            when_waiting("(26 characters maximum):", "Cycles\r"),
-            when_waiting("or type Q to quit this program:", pass == Pass::with_disk ? "c" : "\r"),
-            when_waiting("(Y, N, Q):", "y"),
-            when_waiting("run the benchmark again? (Y,N,Q):", "q")};
+    const bool disk = pass == Pass::with_disk;
+    return {when_waiting(PAGE_PROMPT, "s"), when_waiting(NAME_PROMPT, "Cycles\r"),
+            when_waiting(DRIVE_PROMPT, disk ? "c" : "\r"),
+            when_waiting(disk ? disk_prompt('C') : CPU_ONLY_PROMPT, "y"),
+            when_waiting(RUN_AGAIN_PROMPT, "q")};
 }
 
 void watch(Machine& m, const std::map<std::string, uint32_t>& symbols, const char* name) {
