@@ -3,8 +3,9 @@
 // the program and waited for by the scripts and drivers that answer it
 // (tools/prompts.sh and tools/web/browser.mjs read them from this file).
 // Macros, so that the formats that print them join them into one literal
-// with the spacing around them; each a plain text without escapes on a
-// line of its own, the form that the readers take.
+// with the spacing around them; each named ..._PROMPT or ..._NOTICE, with a
+// plain text without escapes, on a line of its own: the form that the
+// readers take (tests/scripts/prompt_texts_test.sh holds the file to it).
 #pragma once
 
 // The last line of every introduction page.
