@@ -136,14 +136,21 @@ shot() {
     echo "$OUT/$1.png: $(identify -format '%wx%h' "$OUT/$1.png"), $(stat -c %s "$OUT/$1.png") bytes"
 }
 
+# to_drive_question: from the first page, S, the name and Enter, to the
+# drive question.
+to_drive_question() {
+    wait_for "$PAGE_PROMPT"
+    keys S
+    wait_for "$NAME_PROMPT"
+    keys -l "$NAME"
+    keys Enter
+    wait_for "$DRIVE_PROMPT"
+}
+
 # --- A pass with the disk tests -------------------------------------------------------
 wait_for "$PAGE_PROMPT"
 shot banner
-keys S
-wait_for "$NAME_PROMPT"
-keys -l "$NAME"
-keys Enter
-wait_for "$DRIVE_PROMPT"
+to_drive_question
 shot drive-question
 keys c
 wait_for "$(disk_prompt C)"
@@ -213,12 +220,7 @@ rate=7000
 for attempt in 1 2 3 4 5; do
     run_program "LD_PRELOAD=$faketime_lib" "FAKETIME=@2000-01-01 00:00:00 x$rate" \
         FAKETIME_DONT_FAKE_MONOTONIC=1
-    wait_for "$PAGE_PROMPT"
-    keys S
-    wait_for "$NAME_PROMPT"
-    keys -l "$NAME"
-    keys Enter
-    wait_for "$DRIVE_PROMPT"
+    to_drive_question
     keys Enter
     wait_for "$CPU_ONLY_PROMPT"
     keys y
