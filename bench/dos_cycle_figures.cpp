@@ -18,8 +18,11 @@
 // Exit code: 0 when printed (the program's part is said to be missing when
 // its build is no 8086 code), 1 when a kernel did not do its work, 2 for a
 // file that cannot be read.
+#include <cxxabi.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -29,6 +32,7 @@
 #include "console/break_handling.h"
 #include "control/report.h"
 #include "cpu/cpu_benchmark.h"
+#include "cpu/cpu_test_symbols.h"
 #include "cpu/cpu_tests.h"
 #include "disk/disk_benchmark.h"
 #include "elf_code.h"
@@ -42,8 +46,6 @@ namespace {
 constexpr int TESTS = CPU_TESTS;
 
 constexpr int16_t ITERATIONS[TESTS] = {FIB_ITERATIONS, FILL_ITERATIONS, SIEVE_ITERATIONS};
-constexpr const char* HAND_KERNELS[TESTS] = {"fib_kernel", "fill_kernel", "sieve_kernel"};
-constexpr const char* HAND_FIB = "fib";
 constexpr uint16_t COM_ORIGIN = 0x100;
 
 struct Timing {
@@ -52,12 +54,31 @@ struct Timing {
     double test[TESTS][PC_MODELS] = {};   // clocks per test
 };
 
+// The hand-written kernels bear the names of the program's own without
+// their signatures: fib_kernel for _Z10fib_kernelv.
+std::string plain_name(const char* symbol) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    const std::string demangled = status == 0 ? name : symbol;
+    std::free(name);
+    return demangled.substr(0, demangled.find('('));
+}
+
+std::string hand_kernel(int test) {
+    return plain_name(CPU_TEST_SYMBOLS[test].kernel);
+}
+
+// fib, which the fib test's kernel calls.
+std::string hand_fib() {
+    return plain_name(CPU_TEST_SYMBOLS[0].callee);
+}
+
 std::vector<uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-bool symbol(const ElfCode& code, const char* name, uint16_t& offset) {
+bool symbol(const ElfCode& code, const std::string& name, uint16_t& offset) {
     for (const CodeSymbol& s : code.symbols)
         if (s.name == name) {
             offset = static_cast<uint16_t>(s.value);
@@ -106,19 +127,20 @@ Timing time_hand_kernels(const std::string& path) {
         return t;
     }
     uint16_t offset = 0;
-    for (const char* name : HAND_KERNELS)
-        if (symbol(code, name, offset)) watch_routine(m, name, PSP_SEGMENT, offset);
-    if (symbol(code, HAND_FIB, offset)) watch_routine(m, HAND_FIB, PSP_SEGMENT, offset);
+    for (int i = 0; i < TESTS; ++i)
+        if (symbol(code, hand_kernel(i), offset))
+            watch_routine(m, hand_kernel(i), PSP_SEGMENT, offset);
+    if (symbol(code, hand_fib(), offset)) watch_routine(m, hand_fib(), PSP_SEGMENT, offset);
     machine_run(m);
     if (!m.failures.empty()) t.missing = m.failures.front();
     if (t.missing.empty()) t.missing = check_hand_results(m, code);
-    const RoutineClocks* f = routine_clocks(m, HAND_FIB);
+    const RoutineClocks* f = routine_clocks(m, hand_fib());
     if (t.missing.empty() && (!f || f->calls != fib_calls_per_kernel()))
         t.missing = "fib does not make both of its calls";
     for (int i = 0; i < TESTS && t.missing.empty(); ++i) {
-        const RoutineClocks* r = routine_clocks(m, HAND_KERNELS[i]);
+        const RoutineClocks* r = routine_clocks(m, hand_kernel(i));
         if (!r || r->outer_calls != 1) {
-            t.missing = std::string(HAND_KERNELS[i]) + " did not run once";
+            t.missing = hand_kernel(i) + " did not run once";
             break;
         }
         for (int k = 0; k < PC_MODELS; ++k) {

@@ -9,7 +9,7 @@
 import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launchBrowser, readScreen, rowText, serveSite, startDiskPass, testFileExists }
+import { PROMPTS, launchBrowser, readScreen, rowText, serveSite, startDiskPass, testFileExists }
   from '../tools/web/browser.mjs';
 
 const [siteDir, workDir, loadsArgument] = process.argv.slice(2);
@@ -56,7 +56,8 @@ async function diskPass(browser, url) {
   await startDiskPass(page, 'Headless chromium');
   let first = 0;
   let last = 0;
-  while (!(await page.$eval('#screen', (e) => e.textContent.includes('run the benchmark again')))) {
+  while (!(await page.$eval('#screen', (e, text) => e.textContent.includes(text),
+                            PROMPTS.RUN_AGAIN_PROMPT))) {
     if (await testFileExists(page)) {
       last = performance.now();
       first = first || last;

@@ -26,11 +26,8 @@ done
 
 scripts/install-deps.sh dos
 
-# A build folder that CMake set up from another source folder (the edition
-# moved to platforms/dos/) or for another compiler is set up anew.
-if [ -f "$dir/CMakeCache.txt" ] &&
-    { ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD/platforms/dos" "$dir/CMakeCache.txt" ||
-        ! grep -qx "QUORVALEN_DOS_CLANG:STRING=$clang" "$dir/CMakeCache.txt"; }; then
+# A build folder that CMake set up for another compiler is set up anew.
+if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx "QUORVALEN_DOS_CLANG:STRING=$clang" "$dir/CMakeCache.txt"; then
     rm -rf "$dir"
 fi
 cmake -S platforms/dos -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/dos/toolchain.cmake" \

@@ -4,8 +4,23 @@
 # when missing, with what the browser tests need), and the page. Checks the
 # kernels in the result and prints the sizes. The site is self-contained and
 # needs no special response headers: any static file server can serve it.
+#
+#   scripts/build-web.sh [--quiet]
+#
+# --quiet writes the output to build-web/build.log instead, and shows it
+# only when the build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+case ${1:-} in
+'') ;;
+--quiet)
+    mkdir -p build-web
+    "$0" >build-web/build.log 2>&1 || { cat build-web/build.log; exit 1; }
+    exit 0
+    ;;
+*) sed -n 's/^#   scripts/usage: scripts/p' "$0" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh web
 
@@ -17,12 +32,6 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 mkdir -p build-web/tmp
 export TMPDIR=$PWD/build-web/tmp
 
-# A build folder that CMake set up from another source folder (the edition
-# moved to platforms/web/) is set up anew.
-if [ -f build-web/cmake/CMakeCache.txt ] &&
-    ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD/platforms/web" build-web/cmake/CMakeCache.txt; then
-    rm -rf build-web/cmake
-fi
 emcmake cmake -S platforms/web -B build-web/cmake -DSITE_DIR="$PWD/build-web/site" >/dev/null
 cmake --build build-web/cmake -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 site=$(scripts/built-path.sh build-web/cmake site)

@@ -3,7 +3,8 @@
 # without some of the attributes that keep their work under GCC: fib still
 # makes both of its recursive calls, the fill stores single bytes, and no
 # kernel uses a block instruction (rep stos, rep movs) or calls memset or
-# memcpy. The kernels are followed into every function they call.
+# memcpy. The kernels are followed into every function they call. The
+# kernels and fib are found by their symbols in src/cpu/cpu_test_symbols.txt.
 # Usage: check-dos-kernels.sh [ELF]   (by default the DOS build's, by its record)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +14,20 @@ listing=$(mktemp)
 trap 'rm -f "$listing"' EXIT
 # 16-bit decoding, so that the operand and address size prefixes read right.
 objdump -d -m i8086 --no-show-raw-insn "$elf" >"$listing"
+
+# The kernels' symbols, each test's callee (fib) before its kernel, and the
+# fib test's callee and the fill test's kernel by name.
+kernels=()
+while read -r test _ kernel callee; do
+    [ "$callee" = - ] || kernels+=("$callee")
+    kernels+=("$kernel")
+    case $test in
+    fib) fib=$callee ;;
+    fill) fill_kernel=$kernel ;;
+    esac
+done < <(grep -v '^#' src/cpu/cpu_test_symbols.txt)
+[ -n "${fib:-}" ] && [ -n "${fill_kernel:-}" ] ||
+    { echo "check-dos-kernels: src/cpu/cpu_test_symbols.txt has no fib or no fill test" >&2; exit 1; }
 
 failures=0
 fail() {
@@ -41,7 +56,7 @@ closure() {
     done
 }
 
-for kernel in _Z3fibs _Z10fib_kernelv _Z11fill_kernelv _Z12sieve_kernelv; do
+for kernel in "${kernels[@]}"; do
     code=$(closure "$kernel")
     [ -n "$code" ] || { fail "$kernel is not in $elf"; continue; }
     if grep -Eq '\b(rep[a-z]*|stos[bwl]?|movs[bwl]?|cmps[bwl]?)\b' <<<"$code"; then
@@ -51,12 +66,12 @@ for kernel in _Z3fibs _Z10fib_kernelv _Z11fill_kernelv _Z12sieve_kernelv; do
     if grep -Eq '<(memset|memcpy)>' <<<"$code"; then fail "$kernel calls memset or memcpy"; fi
 done
 
-recursive_calls=$(body _Z3fibs | grep -c 'call[lw]\? .*<_Z3fibs>' || true)
+recursive_calls=$(body "$fib" | grep -c "call[lw]\\? .*<$fib>" || true)
 [ "$recursive_calls" -eq 2 ] || fail "fib makes $recursive_calls recursive calls, not 2"
 
 # The fill's store: one byte (of a space, or of a byte register that holds
 # one), and only byte stores to memory in its loop.
-fill=$(closure _Z11fill_kernelv)
+fill=$(closure "$fill_kernel")
 grep -Eq 'movb +\$0x20,|mov +\$0x20,%[abcd]x' <<<"$fill" &&
     grep -Eq 'movb +\$0x20,|mov +%[abcd]l,.*\(' <<<"$fill" ||
     fail "fill_kernel has no single-byte store of a space"

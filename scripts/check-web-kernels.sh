@@ -5,7 +5,9 @@
 # recursive calls, the fill and the sieve move single bytes and no kernel
 # uses a bulk memory instruction or calls anything else. Writes the list of
 # the functions that do carry the instrumentation, with their count, to
-# build-web/asyncify-functions.txt.
+# build-web/asyncify-functions.txt. The kernels, fib and the drivers are
+# those of src/cpu/cpu_test_symbols.txt, by the names that c++filt gives
+# their symbols (the names of the symbol map).
 # Usage: check-web-kernels.sh [WASM [SYMBOLS]]   (by default the web build's
 # quorvalen.wasm in its site and its symbol map, by the build's record)
 set -euo pipefail
@@ -16,12 +18,21 @@ listing=$(mktemp)
 trap 'rm -f "$listing"' EXIT
 wasm-dis "$wasm" -o "$listing"
 
-python3 - "$listing" "$symbols" build-web/asyncify-functions.txt <<'PY'
+python3 - "$listing" "$symbols" build-web/asyncify-functions.txt src/cpu/cpu_test_symbols.txt <<'PY'
 import re
+import subprocess
 import sys
 
-listing, symbols, list_out = sys.argv[1:4]
+listing, symbols, list_out, tests_list = sys.argv[1:5]
 text = open(listing).read()
+
+# Each test's driver, kernel and the kernel's callee ('' for none), by name.
+rows = [line.split() for line in open(tests_list) if line.strip() and not line.startswith('#')]
+mangled = [symbol for row in rows for symbol in row[1:] if symbol != '-']
+demangled = dict(zip(mangled, subprocess.run(['c++filt'], input='\n'.join(mangled), text=True,
+                                             capture_output=True, check=True).stdout.split('\n')))
+tests = {row[0]: {'driver': demangled[row[1]], 'kernel': demangled[row[2]],
+                  'callee': demangled.get(row[3], '')} for row in rows}
 
 # The symbol map numbers every function, the imported ones first; the
 # disassembly names the module's own functions by the same number less the
@@ -54,7 +65,12 @@ def body_of(name):
         return None
     return by_name[name]
 
-kernels = {'fib(short)': 'fib', 'fib_kernel()': 'fib', 'fill_kernel()': None, 'sieve_kernel()': None}
+# What each kernel may call: its callee, which may call only itself.
+kernels = {}
+for test in tests.values():
+    if test['callee']:
+        kernels[test['callee']] = test['callee']
+    kernels[test['kernel']] = test['callee']
 for kernel, may_call in kernels.items():
     index = body_of(kernel)
     if index is None:
@@ -63,17 +79,17 @@ for kernel, may_call in kernels.items():
     if instrumented(index):
         fail(f'{kernel}: carries the Asyncify instrumentation')
     for callee in re.findall(r'\(call \$(\d+)', body):
-        if names.get(int(callee), '').split('(')[0] != may_call:
+        if names.get(int(callee), '') != may_call:
             fail(f'{kernel}: calls {names.get(int(callee), callee)}')
     if 'call_indirect' in body:
         fail(f'{kernel}: makes an indirect call')
     if re.search(r'memory\.(fill|copy)|v128', body):
         fail(f'{kernel}: uses a bulk or vector instruction')
 
-fib = body_of('fib(short)')
+fib = body_of(tests['fib']['callee'])
 if fib is not None and len(re.findall(r'\(call \$%d\b' % fib, bodies[fib])) != 2:
     fail('fib: does not make both recursive calls')
-fill = body_of('fill_kernel()')
+fill = body_of(tests['fill']['kernel'])
 if fill is not None:
     if 'i32.store8' not in bodies[fill]:
         fail('fill_kernel: stores no single bytes')
@@ -82,12 +98,12 @@ if fill is not None:
         wide = [l for l in bodies[fill].splitlines() if re.search(r'i64\.store|i32\.store16', l)]
         if wide:
             fail('fill_kernel: stores more than a byte at a time')
-sieve = body_of('sieve_kernel()')
+sieve = body_of(tests['sieve']['kernel'])
 if sieve is not None and not ('i32.store8' in bodies[sieve] and 'i32.load8_u' in bodies[sieve]):
     fail('sieve_kernel: does not test and set single-byte flags')
 
 # The check must be able to tell: the drivers, which wait, are instrumented.
-for driver in ('run_fib_test()', 'run_fill_test()', 'run_sieve_test()'):
+for driver in (test['driver'] for test in tests.values()):
     index = body_of(driver)
     if index is not None and not instrumented(index):
         fail(f'{driver}: not instrumented, so the check cannot see the instrumentation')

@@ -41,11 +41,11 @@ seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 confirm_pass() {
     if [ "$1" = 1 ]; then
         emu_key c
-        emu_wait 10 "$DISK_CONFIRMATION" >/dev/null || return 1
+        emu_wait 10 "$(disk_prompt C)" >/dev/null || return 1
         watch_test_file
     else
         emu_key Return
-        emu_wait 10 "$CPU_CONFIRMATION" >/dev/null || return 1
+        emu_wait 10 "$CPU_ONLY_PROMPT" >/dev/null || return 1
     fi
     emu_key y
 }
@@ -57,7 +57,7 @@ cpu_tests_end() {
         wait_until "$PASS_LIMIT" eval '[ -e "$EMU/file.seen" ] || ! emu_running'
         [ -e "$EMU/file.seen" ]
     else
-        emu_wait "$PASS_LIMIT" --moving "$RUN_AGAIN" >/dev/null
+        emu_wait "$PASS_LIMIT" --moving "$RUN_AGAIN_PROMPT" >/dev/null
     fi
 }
 
@@ -72,11 +72,11 @@ measure() {
     }
     to_drive_question "$NAME" >/dev/null && confirm_pass $disk ||
         { echo "$cycles|no pass"; return; }
-    emu_wait 30 --moving "$RUNNING" >/dev/null || { echo "$cycles|no running screen"; return; }
+    emu_wait 30 --moving "$RUNNING_NOTICE" >/dev/null || { echo "$cycles|no running screen"; return; }
     start=$(now)
     cpu_tests_end $disk || { echo "$cycles|the CPU tests did not end"; return; }
     end=$(now)
-    if ! emu_wait "$PASS_LIMIT" "$RUN_AGAIN" >/dev/null; then
+    if ! emu_wait "$PASS_LIMIT" "$RUN_AGAIN_PROMPT" >/dev/null; then
         emu_end 10
         echo "$cycles|no report: $(emu_dump_text | grep -m1 -o '[A-Z][^█]*Aborting\.')"
         return

@@ -28,9 +28,9 @@ dos_install_missing || { echo "the emulator cannot be installed"; exit 1; }
 program_start shot svga_s3 "$CYCLES" "" >/dev/null || { echo "the emulator did not start"; exit 1; }
 to_drive_question "$NAME" >/dev/null || { echo "no drive question"; exit 1; }
 emu_key Return
-emu_wait 10 "$CPU_CONFIRMATION" >/dev/null || { echo "no confirmation"; exit 1; }
+emu_wait 10 "$CPU_ONLY_PROMPT" >/dev/null || { echo "no confirmation"; exit 1; }
 emu_key y
-if ! emu_wait 200 "$RUN_AGAIN" >/dev/null; then
+if ! emu_wait 200 "$RUN_AGAIN_PROMPT" >/dev/null; then
     echo "no report"
     cat "$EMU/screen.txt"
     exit 1

@@ -23,8 +23,9 @@ emulator_packages=("${dosbox_packages[@]}" xvfb xauth xdotool python3)
 # The compiler to WebAssembly, Node.js and npm for the browser tests (which
 # bring puppeteer-core from npm), the two browsers they drive, and a
 # monospaced font with the PC's line and block characters for its pages;
-# python3 for the kernel check and the static server of run-web.sh.
-web_packages=(emscripten nodejs npm chromium firefox-esr fonts-dejavu-core python3)
+# python3 for the kernel check, with binutils' c++filt, which names the
+# kernels' symbols for it, and for the static server of run-web.sh.
+web_packages=(emscripten nodejs npm chromium firefox-esr fonts-dejavu-core python3 binutils)
 # A headless X server, a terminal emulator with a fixed font, tmux to drive
 # the program inside it, a sped-up clock for a CPU report with bars, slowed
 # disk writes for the running bar, and a window grabber.

@@ -30,7 +30,8 @@ SOCKET="quorvalen-shots-$$"
 FONT='-misc-fixed-medium-r-normal--18-120-100-100-c-90-iso10646-1'
 BOLD_FONT='-misc-fixed-bold-r-normal--18-120-100-100-c-90-iso10646-1'
 NAME="Workstation"
-RUN_AGAIN="Would you like to run the benchmark again? (Y,N,Q):"
+# shellcheck source=tools/prompts.sh
+. tools/prompts.sh
 export LANG=C.UTF-8
 unset LC_ALL LC_CTYPE NO_COLOR
 
@@ -135,17 +136,24 @@ shot() {
     echo "$OUT/$1.png: $(identify -format '%wx%h' "$OUT/$1.png"), $(stat -c %s "$OUT/$1.png") bytes"
 }
 
+# to_drive_question: from the first page, S, the name and Enter, to the
+# drive question.
+to_drive_question() {
+    wait_for "$PAGE_PROMPT"
+    keys S
+    wait_for "$NAME_PROMPT"
+    keys -l "$NAME"
+    keys Enter
+    wait_for "$DRIVE_PROMPT"
+}
+
 # --- A pass with the disk tests -------------------------------------------------------
-wait_for "S to skip the rest"
+wait_for "$PAGE_PROMPT"
 shot banner
-keys S
-wait_for "(26 characters maximum):"
-keys -l "$NAME"
-keys Enter
-wait_for "Type the hard disk drive letter"
+to_drive_question
 shot drive-question
 keys c
-wait_for "Run hard disk benchmarks using drive C? (Y, N, Q):"
+wait_for "$(disk_prompt C)"
 # The bar at the start of the second disk phase: the CPU tests fill 24 of its
 # cells and each disk phase 8, and the sector-write phase draws its first
 # block as it begins. A fast disk runs through the phases in well under a
@@ -190,16 +198,16 @@ blocks=$(bar_blocks "$(tm capture-pane -p -t shot)")
 kill -INT "$strace_pid"
 wait "$strace_pid" || true
 strace_pid=""
-wait_for "$RUN_AGAIN" 300
+wait_for "$RUN_AGAIN_PROMPT" 300
 
 # The delays counted in that pass's times, so the report comes from another.
 keys y
-wait_for "Type the hard disk drive letter"
+wait_for "$DRIVE_PROMPT"
 keys c
-wait_for "Run hard disk benchmarks using drive C? (Y, N, Q):"
+wait_for "$(disk_prompt C)"
 keys y
 sleep 1
-wait_for "$RUN_AGAIN" 300
+wait_for "$RUN_AGAIN_PROMPT" 300
 shot disk-report
 keys n
 
@@ -212,16 +220,11 @@ rate=7000
 for attempt in 1 2 3 4 5; do
     run_program "LD_PRELOAD=$faketime_lib" "FAKETIME=@2000-01-01 00:00:00 x$rate" \
         FAKETIME_DONT_FAKE_MONOTONIC=1
-    wait_for "S to skip the rest"
-    keys S
-    wait_for "(26 characters maximum):"
-    keys -l "$NAME"
+    to_drive_question
     keys Enter
-    wait_for "Type the hard disk drive letter"
-    keys Enter
-    wait_for "Perform CPU benchmark tests only? (Y, N, Q):"
+    wait_for "$CPU_ONLY_PROMPT"
     keys y
-    wait_for "$RUN_AGAIN" 60
+    wait_for "$RUN_AGAIN_PROMPT" 60
     index=$(tm capture-pane -p -t shot | awk -v n="$NAME" 'substr($0, 1, 26) ~ n"$" { print $2 }')
     echo "CPU index $index at a clock rate of $rate"
     if [ "$index" != Inf ] && awk -v i="$index" 'BEGIN { exit !(i >= 1.5 && i <= 4.5) }'; then

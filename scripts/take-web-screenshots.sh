@@ -6,11 +6,8 @@
 set -euo pipefail
 out=$(realpath -m "${1:-$(dirname "$0")/../docs/screenshots}")
 cd "$(dirname "$0")/.."
-mkdir -p build-web "$out"
-scripts/build-web.sh >build-web/build.log 2>&1 || {
-    cat build-web/build.log
-    exit 1
-}
+mkdir -p "$out"
+scripts/build-web.sh --quiet
 site=$(scripts/built-path.sh build-web/cmake site)
 tools/web/install-modules.sh
 node scripts/web-screenshots.mjs "$site" build-web "$out"

@@ -6,11 +6,8 @@
 #   scripts/web-figures.sh [LOADS]    # default: 20 loads
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mkdir -p build-web
-scripts/build-web.sh >build-web/build.log 2>&1 || {
-    cat build-web/build.log
-    exit 1
-}
+
+scripts/build-web.sh --quiet
 site=$(scripts/built-path.sh build-web/cmake site)
 tools/web/install-modules.sh
 echo "Figures of $(tools/build-label.sh)"

@@ -6,7 +6,7 @@
 //   node scripts/web-screenshots.mjs SITE_DIR WORK_DIR OUT_DIR
 import { mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { KnownDevices, launchBrowser, serveSite, startDiskPass, waitForScreenText }
+import { KnownDevices, PROMPTS, launchBrowser, serveSite, startDiskPass, waitForScreenText }
   from '../tools/web/browser.mjs';
 
 const [siteDir, workDir, outDir] = process.argv.slice(2);
@@ -26,10 +26,10 @@ async function main() {
       console.log(join(outDir, name));
     };
     await page.goto(site.url);
-    await waitForScreenText(page, 'Q to quit program');
+    await waitForScreenText(page, PROMPTS.PAGE_PROMPT);
     await shoot('web-banner.png');
     await startDiskPass(page, 'Headless chromium');
-    await waitForScreenText(page, 'run the benchmark again');
+    await waitForScreenText(page, PROMPTS.RUN_AGAIN_PROMPT);
     await shoot('web-report.png');
 
     // The phone at two device pixels to the CSS pixel, which keeps the
@@ -38,16 +38,16 @@ async function main() {
     await phone.emulate(KnownDevices['iPhone 13']);
     await phone.setViewport({ ...phone.viewport(), deviceScaleFactor: 2 });
     await phone.goto(site.url);
-    await waitForScreenText(phone, 'Q to quit program');
+    await waitForScreenText(phone, PROMPTS.PAGE_PROMPT);
     await phone.keyboard.press('s');
-    await waitForScreenText(phone, '(26 characters maximum):');
+    await waitForScreenText(phone, PROMPTS.NAME_PROMPT);
     await phone.keyboard.type('Phone');
     await phone.keyboard.press('Enter');
-    await waitForScreenText(phone, 'or type Q to quit this program:');
+    await waitForScreenText(phone, PROMPTS.DRIVE_PROMPT);
     await phone.keyboard.press('Enter');
-    await waitForScreenText(phone, 'Perform CPU benchmark tests only?');
+    await waitForScreenText(phone, PROMPTS.CPU_ONLY_PROMPT);
     await phone.keyboard.press('y');
-    await waitForScreenText(phone, 'run the benchmark again');
+    await waitForScreenText(phone, PROMPTS.RUN_AGAIN_PROMPT);
     await shoot('web-phone.png', phone);
   } finally {
     await browser.close();

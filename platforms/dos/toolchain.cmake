@@ -17,9 +17,10 @@ set(CMAKE_ASM_COMPILER ${dos_clang_c})
 set(CMAKE_C_COMPILER_TARGET msp430)
 set(CMAKE_CXX_COMPILER_TARGET msp430)
 set(CMAKE_ASM_COMPILER_TARGET msp430)
-set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/toolchain/compile8086.py)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain/translator_files.cmake)
+set(CMAKE_CXX_COMPILER_LAUNCHER ${QUORVALEN_LAUNCHER})
 # CMake has no launcher for assembly: the rule itself puts it in front.
-set(CMAKE_ASM_COMPILE_OBJECT "${CMAKE_CURRENT_LIST_DIR}/toolchain/compile8086.py <CMAKE_ASM_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -o <OBJECT> -c <SOURCE>")
+set(CMAKE_ASM_COMPILE_OBJECT "${QUORVALEN_LAUNCHER} <CMAKE_ASM_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -o <OBJECT> -c <SOURCE>")
 
 # Nothing can be linked and run before the runtime exists.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

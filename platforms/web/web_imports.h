@@ -1,8 +1,9 @@
 // The browser services the web platform calls, written in JavaScript
 // (web_library.js) and run in the program's worker. The ones marked "waits"
-// suspend the program until the browser has answered: the build lists them
-// as the only imports that may suspend, so only the functions that can reach
-// one of them carry the code that suspends and resumes.
+// suspend the program until the browser has answered: the build reads them
+// from web_library.js as the only imports that may suspend, so only the
+// functions that can reach one of them carry the code that suspends and
+// resumes.
 #pragma once
 
 #include <cstdint>

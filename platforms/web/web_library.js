@@ -1,7 +1,8 @@
 // The browser half of the web platform (web_imports.h): the imports of the
 // program, run in its worker. The state they share lives in worker_pre.js.
 // The imports that wait suspend the program through Asyncify and wake it
-// when the browser has answered.
+// when the browser has answered; each returns Asyncify's handleSleep first
+// thing, the form in which the build (CMakeLists.txt) finds them.
 mergeInto(LibraryManager.library, {
   web_monochrome: function () {
     return quorvalen.monochrome ? 1 : 0;

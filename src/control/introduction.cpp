@@ -7,14 +7,14 @@
 #include "console/platform.h"
 #include "console/screen.h"
 #include "control/dialogue.h"
+#include "control/prompt_texts.h"
 
 namespace {
 
 constexpr int BANNER_COLUMN = 8;
 constexpr char VERSION_MARK = '~';
 
-const char PAGING_PROMPT[] =
-    " ----- Q to quit program, S to skip the rest, any other key to continue -----";
+const char PAGING_PROMPT[] = PAGE_PROMPT;
 
 struct BannerGlyph {
     char placeholder;

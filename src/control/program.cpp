@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "control/dialogue.h"
 #include "control/introduction.h"
+#include "control/prompt_texts.h"
 #include "control/prompts.h"
 #include "control/report.h"
 #include "cpu/cpu_benchmark.h"
@@ -16,7 +17,7 @@ const char version_text[] = "1.00  10/20/87";
 namespace {
 
 void print_running_notice() {
-    console_printf("%*sBenchmark now running. Please wait...\n\n", 22, "");
+    console_printf("%*s" RUNNING_NOTICE "\n\n", 22, "");
 }
 
 void print_backspaces(int count) {
@@ -55,7 +56,7 @@ void print_progress_frame() {
 // The run-again question: "Y" starts the next pass, "N" or "Q" ends the
 // program, anything else rings the bell and waits for another key.
 void ask_run_again() {
-    console_text("\nWould you like to run the benchmark again? (Y,N,Q):");
+    console_text("\n" RUN_AGAIN_PROMPT);
     for (;;) {
         const int16_t answer = static_cast<int16_t>(ask_key());
         if (answer == 'Q' || answer == 'N') quit_program(0);

@@ -7,6 +7,7 @@
 #include "console/platform.h"
 #include "console/screen.h"
 #include "control/dialogue.h"
+#include "control/prompt_texts.h"
 
 char system_name[SYSTEM_NAME_MAX + 1];
 
@@ -24,7 +25,7 @@ void print_drive_question() {
     clear_screen();
     console_text("Type the hard disk drive letter (such as 'C'),\n");
     console_printf("%*sor key Enter to bypass hard disk testing,\n", 5, "");
-    console_printf("%*sor type Q to quit this program:", 15, "");
+    console_printf("%*s" DRIVE_PROMPT, 15, "");
 }
 
 // Waits for Enter or a drive letter; "Q" quits, anything else rings the bell.
@@ -48,7 +49,7 @@ void report_shortage(int letter, int32_t free_bytes) {
     console_printf("\n\nThis program requires %ld KB, and drive %c has only %ld KB.\n",
                    static_cast<long>(kilobytes(required_free_bytes)), letter,
                    static_cast<long>(kilobytes(free_bytes)));
-    console_text("Press Q to quit or any other key to select another drive: ");
+    console_text(SHORTAGE_PROMPT " ");
     if (ask_key() == 'Q') quit_program(1);
 }
 
@@ -70,9 +71,9 @@ bool confirm(int choice) {
     console_char(static_cast<uint8_t>(choice));
     console_text("\n\n");
     if (choice == CPU_ONLY_MARK)
-        console_text("Perform CPU benchmark tests only? (Y, N, Q): ");
+        console_text(CPU_ONLY_PROMPT " ");
     else
-        console_printf("Run hard disk benchmarks using drive %c? (Y, N, Q): ", choice);
+        console_printf(DISK_PROMPT " ", choice);
     for (;;) {
         int key = ask_key();
         if (key == 'Y') return true;
@@ -90,7 +91,7 @@ void reset_prompts() {
 
 void ask_system_name() {
     console_text("Please enter the name of this system \n");
-    console_printf("%*s(26 characters maximum): ", 12, "");
+    console_printf("%*s" NAME_PROMPT " ", 12, "");
     char line[NAME_LINE_ROOM];
     platform().read_line(line, NAME_LINE_ROOM);
     const char* name = line;

@@ -219,11 +219,11 @@ case_cpu() {
     check "cpu: drive question" emu_compare drive-question
     cursor_at "cpu: drive question" 14 46
     emu_key Return
-    emu_wait 30 "$CPU_CONFIRMATION" || { fail "cpu: no confirmation"; return; }
+    emu_wait 30 "$CPU_ONLY_PROMPT" || { fail "cpu: no confirmation"; return; }
     check "cpu: confirmation" emu_compare cpu-confirmation
     cursor_at "cpu: confirmation" 16 45
     emu_key y
-    emu_wait 200 "$RUN_AGAIN" || { fail "cpu: no report"; return; }
+    emu_wait 200 "$RUN_AGAIN_PROMPT" || { fail "cpu: no report"; return; }
     report_checks cpu "$name" cpu
     finite_positive "${FIGURES[0]}" && pass "cpu: a finite index, ${FIGURES[0]}" ||
         fail "cpu: index ${FIGURES[0]}"
@@ -236,7 +236,7 @@ case_cpu() {
 disk_pass_started() {
     to_drive_question "$2" || { fail "$1: no drive question"; return 1; }
     emu_key c
-    emu_wait 30 "$DISK_CONFIRMATION" || { fail "$1: no confirmation"; return 1; }
+    emu_wait 30 "$(disk_prompt C)" || { fail "$1: no confirmation"; return 1; }
     check "$1: confirmation" emu_compare disk-confirmation C
     cursor_at "$1: confirmation" 16 51
     watch_test_file
@@ -260,7 +260,7 @@ case_disk() {
     emu_wait 60 --moving "$FRAME_TOP" "$DISK_SCALE" "$DISK_BAR" &&
         pass "disk: the running screen's frame" || fail "disk: no running screen"
     test_file_seen disk || return
-    emu_wait 120 "$RUN_AGAIN" || { fail "disk: no report"; return; }
+    emu_wait 120 "$RUN_AGAIN_PROMPT" || { fail "disk: no report"; return; }
     no_test_file "disk: after the run"
     report_checks disk "Disk Box" disk
     for f in "${FIGURES[@]}"; do
@@ -287,7 +287,7 @@ case_drives() {
     check "drives: D does not exist: 0 KB" emu_compare shortage D 0
     cursor_at "drives: shortage message" 17 58
     emu_key x
-    if emu_wait 30 "$DRIVE_QUESTION" "!has only"; then
+    if emu_wait 30 "$DRIVE_PROMPT" "!has only"; then
         check "drives: asked again" emu_compare drive-question
     else
         fail "drives: not asked again"
@@ -306,9 +306,9 @@ case_mono() {
     to_drive_question "$name" || { fail "mono: no drive question"; return; }
     check "mono: drive question" emu_compare --mono drive-question
     emu_key Return
-    emu_wait 30 "$CPU_CONFIRMATION" || { fail "mono: no confirmation"; return; }
+    emu_wait 30 "$CPU_ONLY_PROMPT" || { fail "mono: no confirmation"; return; }
     emu_key y
-    emu_wait 60 "$RUN_AGAIN" || { fail "mono: no report"; return; }
+    emu_wait 60 "$RUN_AGAIN_PROMPT" || { fail "mono: no report"; return; }
     report_checks mono "$name" cpu --mono
     emu_key n
     check "mono: the window reads as the text page holds it" emu_window_matches_dump

@@ -37,7 +37,7 @@ allowed_prefixes() {
     src/disk/*) echo "console/ cpu/ disk/" ;;
     src/control/dialogue.*) echo "console/ control/dialogue.h" ;;
     src/control/program.cpp | src/control/main.cpp) echo "console/ cpu/ disk/ control/" ;;
-    src/control/*) echo "console/ cpu/ disk/ control/dialogue.h control/introduction.h control/prompts.h control/report.h" ;;
+    src/control/*) echo "console/ cpu/ disk/ control/dialogue.h control/introduction.h control/prompt_texts.h control/prompts.h control/report.h" ;;
     platforms/posix/*) echo "console/ posix/" ;;
     platforms/web/*) echo "console/ web/" ;;
     platforms/dos/platform/*) echo "console/ platform/ runtime/ toolchain/" ;;

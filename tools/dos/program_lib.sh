@@ -1,18 +1,15 @@
 # shellcheck shell=bash disable=SC2034 # the texts are for the scripts that source this
 # The program's screens and passes in an emulated PC, for the emulator check
 # and the scripts that take figures and screenshots in DOSBox. Source this
-# file after dosbox_lib.sh, with DOS_EXE naming the DOS executable.
+# file after dosbox_lib.sh, with DOS_EXE naming the DOS executable. The
+# program's prompts come with it, by their names in src/control/prompt_texts.h
+# (tools/prompts.sh).
 
 : "${DOS_EXE:?DOS_EXE must name the DOS executable}"
 
+# shellcheck source=tools/prompts.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../prompts.sh" || return 1
 TEST_FILE='$DEMO$$$.$$$'
-RUN_AGAIN="Would you like to run the benchmark again? (Y,N,Q):"
-PAGE_PROMPT="Q to quit program, S to skip the rest"
-NAME_PROMPT="(26 characters maximum):"
-DRIVE_QUESTION="or type Q to quit this program:"
-CPU_CONFIRMATION="Perform CPU benchmark tests only? (Y, N, Q):"
-DISK_CONFIRMATION="Run hard disk benchmarks using drive C? (Y, N, Q):"
-RUNNING="Benchmark now running. Please wait..."
 
 # program_start NAME MACHINE CYCLES MOUNT_OPTIONS: an emulated PC that runs
 # the program as an operator starts it (typing QUORVALEN), calibrated and
@@ -31,7 +28,7 @@ to_drive_question() {
     emu_wait 30 "$NAME_PROMPT" || return 1
     [ -z "$1" ] || emu_type "$1" || return 1
     emu_key Return
-    emu_wait 30 "$DRIVE_QUESTION"
+    emu_wait 30 "$DRIVE_PROMPT"
 }
 
 # watch_test_file: notes in $EMU/file.seen, from the background, when the

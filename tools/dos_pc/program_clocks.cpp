@@ -1,32 +1,45 @@
 #include "program_clocks.h"
 
+#include <iterator>
+#include <string_view>
+
+#include "control/prompt_texts.h"
+#include "cpu/cpu_test_symbols.h"
 #include "cpu/cpu_tests.h"
 #include "machine.h"
 
 namespace {
 
 constexpr int16_t ITERATIONS[CPU_TESTS] = {FIB_ITERATIONS, FILL_ITERATIONS, SIEVE_ITERATIONS};
-constexpr const char* KERNELS[CPU_TESTS] = {"_Z10fib_kernelv", "_Z11fill_kernelv",
-                                            "_Z12sieve_kernelv"};
-constexpr const char* DRIVERS[CPU_TESTS] = {"_Z12run_fib_testv", "_Z13run_fill_testv",
-                                            "_Z14run_sieve_testv"};
-constexpr const char* FIB = "_Z3fibs";
+// The tests' symbols in the same order.
+static_assert(std::size(CPU_TEST_SYMBOLS) == CPU_TESTS &&
+              std::string_view(CPU_TEST_SYMBOLS[0].test) == "fib" &&
+              std::string_view(CPU_TEST_SYMBOLS[1].test) == "fill" &&
+              std::string_view(CPU_TEST_SYMBOLS[2].test) == "sieve");
+// The routine that the fib test's kernel calls: fib itself.
+constexpr const char* FIB = CPU_TEST_SYMBOLS[0].callee;
 constexpr const char* PHASES[DISK_PHASES] = {"_Z16file_write_phasev", "_Z18sector_write_phasev",
                                              "_Z15file_read_phasev", "_Z17sector_read_phasev",
                                              "_Z17random_read_phasev"};
 
-KeyEvent when_waiting(const char* text, const std::string& keys) {
+KeyEvent when_waiting(const std::string& text, const std::string& keys) {
     return KeyEvent{Trigger::waiting_with_text, text, 0, keys_of(keys), ""};
+}
+
+// The confirmation of disk tests on the drive.
+std::string disk_prompt(char letter) {
+    std::string text = DISK_PROMPT;
+    return text.replace(text.find("%c"), 2, 1, letter);
 }
 
 // A pass as the operator answers it: the name, the drive (Enter for none),
 // the confirmation, and Q at the end.
 std::deque<KeyEvent> operator_answers(Pass pass) {
-    return {when_waiting("Q to quit program, S to skip the rest", "s"),
-            when_waiting("(26 characters maximum):", "Cycles\r"),
-            when_waiting("or type Q to quit this program:", pass == Pass::with_disk ? "c" : "\r"),
-            when_waiting("(Y, N, Q):", "y"),
-            when_waiting("run the benchmark again? (Y,N,Q):", "q")};
+    const bool disk = pass == Pass::with_disk;
+    return {when_waiting(PAGE_PROMPT, "s"), when_waiting(NAME_PROMPT, "Cycles\r"),
+            when_waiting(DRIVE_PROMPT, disk ? "c" : "\r"),
+            when_waiting(disk ? disk_prompt('C') : CPU_ONLY_PROMPT, "y"),
+            when_waiting(RUN_AGAIN_PROMPT, "q")};
 }
 
 void watch(Machine& m, const std::map<std::string, uint32_t>& symbols, const char* name) {
@@ -37,15 +50,15 @@ void watch(Machine& m, const std::map<std::string, uint32_t>& symbols, const cha
 // Why the CPU tests' figures cannot be taken, or "".
 std::string check_cpu_tests(const Machine& m) {
     const RoutineClocks* f = routine_clocks(m, FIB);
-    const RoutineClocks* fk = routine_clocks(m, KERNELS[0]);
+    const RoutineClocks* fk = routine_clocks(m, CPU_TEST_SYMBOLS[0].kernel);
     if (!f || !fk || f->calls != fib_calls_per_kernel() * fk->outer_calls)
         return "fib does not make both of its calls";
     for (int i = 0; i < CPU_TESTS; ++i) {
-        const RoutineClocks* kernel = routine_clocks(m, KERNELS[i]);
-        const RoutineClocks* driver = routine_clocks(m, DRIVERS[i]);
+        const RoutineClocks* kernel = routine_clocks(m, CPU_TEST_SYMBOLS[i].kernel);
+        const RoutineClocks* driver = routine_clocks(m, CPU_TEST_SYMBOLS[i].driver);
         if (!kernel || !driver || kernel->outer_calls != static_cast<uint64_t>(ITERATIONS[i]) ||
             driver->outer_calls != 1)
-            return std::string(DRIVERS[i]) + " did not run its kernel " +
+            return std::string(CPU_TEST_SYMBOLS[i].driver) + " did not run its kernel " +
                    std::to_string(ITERATIONS[i]) + " times";
     }
     return "";
@@ -82,8 +95,8 @@ ProgramClocks count_program(const std::vector<uint8_t>& image,
         machine_free(m);
         return p;
     }
-    for (const char* name : KERNELS) watch(m, symbols, name);
-    for (const char* name : DRIVERS) watch(m, symbols, name);
+    for (const CpuTestSymbols& test : CPU_TEST_SYMBOLS) watch(m, symbols, test.kernel);
+    for (const CpuTestSymbols& test : CPU_TEST_SYMBOLS) watch(m, symbols, test.driver);
     watch(m, symbols, FIB);
     if (pass == Pass::with_disk)
         for (const char* name : PHASES) watch(m, symbols, name);
@@ -95,9 +108,10 @@ ProgramClocks count_program(const std::vector<uint8_t>& image,
     if (p.missing.empty()) {
         for (int i = 0; i < CPU_TESTS; ++i)
             for (int k = 0; k < PC_MODELS; ++k) {
-                p.cpu_test[i][k] = routine_clocks(m, DRIVERS[i])->clocks[k];
+                p.cpu_test[i][k] = routine_clocks(m, CPU_TEST_SYMBOLS[i].driver)->clocks[k];
                 p.kernel_call[i][k] =
-                    static_cast<double>(routine_clocks(m, KERNELS[i])->clocks[k]) / ITERATIONS[i];
+                    static_cast<double>(routine_clocks(m, CPU_TEST_SYMBOLS[i].kernel)->clocks[k]) /
+                    ITERATIONS[i];
             }
         for (int k = 0; k < PC_MODELS; ++k)
             p.clocks_per_instruction[k] =

@@ -1,9 +1,10 @@
 // What the browser tests, the benchmark and the screenshots share: a plain
 // static server for the site on a free local port, the system's headless
 // chromium and firefox-esr driven by puppeteer-core (chromium over its
-// DevTools protocol, firefox over WebDriver BiDi), and the page's screen
-// read back cell by cell.
+// DevTools protocol, firefox over WebDriver BiDi), the page's screen read
+// back cell by cell, and the program's prompts to wait for.
 import { createServer } from 'node:http';
+import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -115,6 +116,18 @@ export function status(page) {
 
 export const TEST_FILE = '$DEMO$$$.$$$';
 
+// The program's prompts by their names in src/control/prompt_texts.h
+// (PROMPTS.PAGE_PROMPT and the rest), read from that header, where the
+// program takes them from.
+export const PROMPTS = Object.freeze(Object.fromEntries(
+  [...readFileSync(new URL('../../src/control/prompt_texts.h', import.meta.url), 'utf8')
+    .matchAll(/^#define ([A-Z_]+) "(.*)"$/gm)].map(([, name, text]) => [name, text])));
+
+// The confirmation of disk tests on the drive.
+export function diskPrompt(letter) {
+  return PROMPTS.DISK_PROMPT.replace('%c', letter);
+}
+
 // Waits until the screen shows text somewhere.
 export async function waitForScreenText(page, text, timeout = 60_000) {
   await page.waitForFunction((t) => document.getElementById('screen').textContent.includes(t),
@@ -133,13 +146,13 @@ export function testFileExists(page) {
 // From the first page to a disk pass on C, started: S, the name, Enter, C
 // and Y.
 export async function startDiskPass(page, name) {
-  await waitForScreenText(page, 'Q to quit program');
+  await waitForScreenText(page, PROMPTS.PAGE_PROMPT);
   await page.keyboard.press('s');
-  await waitForScreenText(page, '(26 characters maximum):');
+  await waitForScreenText(page, PROMPTS.NAME_PROMPT);
   await page.keyboard.type(name);
   await page.keyboard.press('Enter');
-  await waitForScreenText(page, 'or type Q to quit this program:');
+  await waitForScreenText(page, PROMPTS.DRIVE_PROMPT);
   await page.keyboard.press('c');
-  await waitForScreenText(page, 'Run hard disk benchmarks using drive C?');
+  await waitForScreenText(page, diskPrompt('C'));
   await page.keyboard.press('y');
 }

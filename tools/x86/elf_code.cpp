@@ -55,6 +55,32 @@ bool is_elf32_le(const File& f) {
                                        6) == 0;
 }
 
+struct Symbol {
+    std::string name;
+    uint32_t value;
+    uint16_t section; // the index of its section
+    uint8_t type;     // STT_FUNC, STT_SECTION and the rest
+};
+
+// Every named symbol of every symbol table, in the tables' order.
+std::vector<Symbol> read_symbols(const File& f) {
+    std::vector<Symbol> symbols;
+    const uint16_t count = f.u16(SECTION_COUNT_AT);
+    for (uint16_t i = 0; i < count; ++i) {
+        const Section table = section(f, i);
+        if (table.type != SHT_SYMTAB || !f.has(table.offset, table.size)) continue;
+        const Section strings = section(f, table.link);
+        for (uint32_t at = table.offset; at + SYMBOL_BYTES <= table.offset + table.size;
+             at += SYMBOL_BYTES) {
+            std::string name = f.text(strings.offset + f.u32(at));
+            if (!name.empty())
+                symbols.push_back({std::move(name), f.u32(at + 4), f.u16(at + 14),
+                                   static_cast<uint8_t>(f.data[at + 12] & 0xF)});
+        }
+    }
+    return symbols;
+}
+
 } // namespace
 
 ElfCode read_elf_code(const std::string& path) {
@@ -76,18 +102,9 @@ ElfCode read_elf_code(const std::string& path) {
     }
     code.bytes.assign(f.data.begin() + t.offset, f.data.begin() + t.offset + t.size);
     code.address = t.address;
-    for (uint16_t i = 0; i < count; ++i) {
-        const Section table = section(f, i);
-        if (table.type != SHT_SYMTAB || !f.has(table.offset, table.size)) continue;
-        const Section strings = section(f, table.link);
-        for (uint32_t at = table.offset; at + SYMBOL_BYTES <= table.offset + table.size;
-             at += SYMBOL_BYTES) {
-            const uint8_t type = f.data[at + 12] & 0xF;
-            if (f.u16(at + 14) != text || type == STT_SECTION || type == STT_FILE) continue;
-            const std::string name = f.text(strings.offset + f.u32(at));
-            if (!name.empty()) code.symbols.push_back({name, f.u32(at + 4), type == STT_FUNC});
-        }
-    }
+    for (const Symbol& s : read_symbols(f))
+        if (s.section == text && s.type != STT_SECTION && s.type != STT_FILE)
+            code.symbols.push_back({s.name, s.value, s.type == STT_FUNC});
     std::stable_sort(code.symbols.begin(), code.symbols.end(),
                      [](const CodeSymbol& a, const CodeSymbol& b) { return a.value < b.value; });
     return code;
@@ -97,16 +114,6 @@ std::map<std::string, uint32_t> read_elf_symbols(const std::string& path) {
     std::map<std::string, uint32_t> symbols;
     const File f = read_file(path);
     if (!is_elf32_le(f)) return symbols;
-    const uint16_t count = f.u16(SECTION_COUNT_AT);
-    for (uint16_t i = 0; i < count; ++i) {
-        const Section table = section(f, i);
-        if (table.type != SHT_SYMTAB || !f.has(table.offset, table.size)) continue;
-        const Section strings = section(f, table.link);
-        for (uint32_t at = table.offset; at + SYMBOL_BYTES <= table.offset + table.size;
-             at += SYMBOL_BYTES) {
-            const std::string name = f.text(strings.offset + f.u32(at));
-            if (!name.empty()) symbols[name] = f.u32(at + 4);
-        }
-    }
+    for (const Symbol& s : read_symbols(f)) symbols[s.name] = s.value;
     return symbols;
 }
