@@ -1,4 +1,5 @@
-#include "console/console_io.h"
+#include <cstring>
+
 #include "console/disk_buffer.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_parts.h"
@@ -66,6 +67,22 @@ DosRegs disk_call_again_after_critical_error(uint16_t ax, uint16_t bx, uint16_t 
 [[gnu::used]] void hand_buffer_size_to_linker() {
     asm volatile(".globl __disk_buffer_bytes\n\t"
                  ".set __disk_buffer_bytes, %c0" ::"i"(BUFFER_BYTES));
+}
+
+void write_error_text(const char* text) {
+    platform().system->write_error(text, std::strlen(text));
+}
+
+// Ends the program as a fatal disk failure of the disk tests does, with a
+// report of their form on the error stream: the heading "Kestobern
+// (delete)" with the text of the system error, then what failed.
+[[noreturn]] void end_with_file_kept(const char* path, const char* reason) {
+    write_error_text("\r\n\r\n\r\nKestobern (delete): ");
+    write_error_text(reason);
+    write_error_text("\r\nUnable to delete file \"");
+    write_error_text(path);
+    write_error_text("\". Aborting.\r\n");
+    platform().exit(2);
 }
 
 } // namespace
@@ -174,9 +191,7 @@ void DosFiles::delete_file(const char* path) {
     record(
         error_of(disk_call_again_after_critical_error(ah_al(DOS_DELETE, 0), 0, offset_of(path))));
     if (dos_critical_error_seen == 0) return;
-    report_system_error("\n\nKestobern (delete)");
-    error_printf("Unable to delete file \"%s\". Aborting.\n", path);
-    platform().exit(2);
+    end_with_file_kept(path, dos_error_text(last_error_));
 }
 
 const char* DosFiles::system_error() {
