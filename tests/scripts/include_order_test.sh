@@ -14,7 +14,9 @@
 # A wing reaches the program only through the console (the platform seam)
 # and never another wing. In the DOS wing, the platform (platform/) lies
 # above the runtime (runtime/), which reaches nothing but its own files, the
-# toolchain's register homes and its own headers (include/). In tools/, the
+# toolchain's register homes and its own headers (include/). Every wing
+# includes from one root: the program's headers from src/, its own from the
+# wings' folder, platforms/ ("posix/...", "web/...", "dos/runtime/..."). In tools/, the
 # PC (dos_pc/) reaches the 8086 model by its folder (x86/). Every source of
 # every folder belongs to a room, and every "..." include of the sources and
 # of the assembly is checked against these rules; a source in no room fails.
@@ -40,9 +42,9 @@ allowed_prefixes() {
     src/control/*) echo "console/ cpu/ disk/ control/dialogue.h control/introduction.h control/prompt_texts.h control/prompts.h control/report.h" ;;
     platforms/posix/*) echo "console/ posix/" ;;
     platforms/web/*) echo "console/ web/" ;;
-    platforms/dos/platform/*) echo "console/ platform/ runtime/ toolchain/" ;;
-    platforms/dos/runtime/* | platforms/dos/include/*) echo "runtime/ toolchain/" ;;
-    platforms/dos/toolchain/*) echo "toolchain/" ;;
+    platforms/dos/platform/*) echo "console/ dos/platform/ dos/runtime/ dos/toolchain/" ;;
+    platforms/dos/runtime/* | platforms/dos/include/*) echo "dos/runtime/ dos/toolchain/" ;;
+    platforms/dos/toolchain/*) echo "dos/toolchain/" ;;
     tests/support/fake_platform.* | tests/support/golden_screen.* | tests/support/ansi_screen.* | tests/support/test_helpers.h)
         echo "console/" ;;
     tests/support/*) echo "console/ cpu/ disk/ control/" ;;
@@ -68,6 +70,9 @@ check_file() {
         [ "$include" = "$(basename "${file%.*}").h" ] && ok=1
         [[ "$file" != src/* && "$include" != */* && -e "$(dirname "$file")/$include" ]] && ok=1
         [ $ok -eq 1 ] || fail "$file includes $include, against the order"
+        if [[ "$file" == platforms/* && ! -e "src/$include" && ! -e "platforms/$include" ]]; then
+            fail "$file includes $include, which is no path from src/ or platforms/"
+        fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 }
 
@@ -85,7 +90,7 @@ done
 # Within a room too the headers include one another one way: their
 # includes, each found beside the header or under an include root, form no
 # circle (tsort names the headers of one).
-include_roots=(src platforms platforms/dos tools tests/support)
+include_roots=(src platforms tools tests/support)
 included_file() {
     local root
     for root in "$(dirname "$1")" "${include_roots[@]}"; do

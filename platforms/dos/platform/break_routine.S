@@ -7,9 +7,9 @@
 // is pushed twice, which costs a word and keeps the routine right for any
 // homes. The C++ code needs DS and ES set to the program's data segment and
 // the direction flag clear.
-#include "runtime/data_segment.inc"
-#include "runtime/function.inc"
-#include "toolchain/registers.h"
+#include "dos/runtime/data_segment.inc"
+#include "dos/runtime/function.inc"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086

@@ -24,8 +24,8 @@
 //   the program end with its code.
 // It calls no DOS function.
 
-#include "runtime/data_segment.inc"
-#include "runtime/dos_services.h"
+#include "dos/runtime/data_segment.inc"
+#include "dos/runtime/dos_services.h"
 
     .code16
     .arch i8086

@@ -1,8 +1,8 @@
-#include "platform/dos_errors.h"
+#include "dos/platform/dos_errors.h"
 
 #include <cstdio>
 
-#include "runtime/dos_services.h"
+#include "dos/runtime/dos_services.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <cstring>
 
 #include "console/disk_buffer.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_parts.h"
-#include "platform/dos_vectors.h"
-#include "runtime/dos_services.h"
-#include "runtime/heap.h"
-#include "runtime/interrupts.h"
+#include "dos/platform/dos_errors.h"
+#include "dos/platform/dos_parts.h"
+#include "dos/platform/dos_vectors.h"
+#include "dos/runtime/dos_services.h"
+#include "dos/runtime/heap.h"
+#include "dos/runtime/interrupts.h"
 
 // The int 24h routine (critical_error_routine.S) and what it records: set
 // when a disk call meets a critical error, with the error's code (0 write

@@ -1,8 +1,8 @@
 #include "console/key_codes.h"
 #include "console/line_input.h"
-#include "platform/dos_parts.h"
-#include "runtime/dos_services.h"
-#include "runtime/interrupts.h"
+#include "dos/platform/dos_parts.h"
+#include "dos/runtime/dos_services.h"
+#include "dos/runtime/interrupts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "platform/dos_parts.h"
-#include "runtime/dos_services.h"
-#include "runtime/interrupts.h"
+#include "dos/platform/dos_parts.h"
+#include "dos/runtime/dos_services.h"
+#include "dos/runtime/interrupts.h"
 
 namespace {
 

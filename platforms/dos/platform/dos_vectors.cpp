@@ -1,7 +1,7 @@
-#include "platform/dos_vectors.h"
+#include "dos/platform/dos_vectors.h"
 
-#include "runtime/dos_services.h"
-#include "runtime/interrupts.h"
+#include "dos/runtime/dos_services.h"
+#include "dos/runtime/interrupts.h"
 
 void hook_vector(uint8_t number, void (*routine)()) {
     DosRegs regs = dos_regs(ah_al(DOS_SET_VECTOR, number), 0, 0,
