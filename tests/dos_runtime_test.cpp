@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dos/platform/dos_errors.h"
+#include "dos/dos_errors.h"
 #include "dos/runtime/byte_strings.h"
 #include "dos/runtime/heap.h"
 

@@ -68,7 +68,7 @@ translate_in_one_process() {
     done
 }
 
-sources=$(find src platforms/dos/platform platforms/dos/runtime -name '*.cpp' | sort)
+sources=$(find src platforms/dos -name '*.cpp' | sort)
 # The sources that the DOS build compiles with every variable in memory
 # (platforms/dos/CMakeLists.txt), and the corpus of such code.
 in_memory=(src/cpu/cpu_kernels.cpp tests/toolchain/corpus_in_memory.cpp)

@@ -12,12 +12,13 @@
 # cpu above console. Within control, only the pass loop knows the modules it
 # drives; the dialogue routines they all use depend on the console alone.
 # A wing reaches the program only through the console (the platform seam)
-# and never another wing. In the DOS wing, the platform (platform/) lies
-# above the runtime (runtime/), which reaches nothing but its own files, the
-# toolchain's register homes and its own headers (include/). Every wing
-# includes from one root: the program's headers from src/, its own from the
-# wings' folder, platforms/ ("posix/...", "web/...", "dos/runtime/..."). In tools/, the
-# PC (dos_pc/) reaches the 8086 model by its folder (x86/). Every source of
+# and never another wing. In the DOS wing, the platform (the files of
+# platforms/dos itself) lies above the runtime (runtime/), which reaches
+# nothing but its own files, the toolchain's register homes and its own
+# headers (include/). Every wing includes from one root: the program's
+# headers from src/, its own from the wings' folder, platforms/
+# ("posix/...", "web/...", "dos/runtime/..."). In tools/, the PC (dos_pc/)
+# reaches the 8086 model by its folder (x86/). Every source of
 # every folder belongs to a room, and every "..." include of the sources and
 # of the assembly is checked against these rules; a source in no room fails.
 # Within a room, no headers include one another in a circle.
@@ -42,9 +43,9 @@ allowed_prefixes() {
     src/control/*) echo "console/ cpu/ disk/ control/dialogue.h control/introduction.h control/prompt_texts.h control/prompts.h control/report.h" ;;
     platforms/posix/*) echo "console/ posix/" ;;
     platforms/web/*) echo "console/ web/" ;;
-    platforms/dos/platform/*) echo "console/ dos/platform/ dos/runtime/ dos/toolchain/" ;;
     platforms/dos/runtime/* | platforms/dos/include/*) echo "dos/runtime/ dos/toolchain/" ;;
     platforms/dos/toolchain/*) echo "dos/toolchain/" ;;
+    platforms/dos/*) echo "console/ dos/" ;;
     tests/support/fake_platform.* | tests/support/golden_screen.* | tests/support/ansi_screen.* | tests/support/test_helpers.h)
         echo "console/" ;;
     tests/support/*) echo "console/ cpu/ disk/ control/" ;;

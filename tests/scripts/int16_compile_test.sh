@@ -24,7 +24,7 @@ if ! echo "$model" | clang++ "${target[@]}" -fsyntax-only -x c++ - 2>/dev/null; 
     exit 1
 fi
 
-sources=$(find src platforms/dos/platform platforms/dos/runtime -name '*.cpp' | sort)
+sources=$(find src platforms/dos -name '*.cpp' | sort)
 [ -n "$sources" ] || { echo "FAIL: no sources found"; exit 1; }
 failures=0
 for file in $sources; do

@@ -1,4 +1,4 @@
-#include "dos/platform/dos_vectors.h"
+#include "dos/dos_vectors.h"
 
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/interrupts.h"

@@ -1,5 +1,5 @@
 // The DOS build's platform: its four parts, made once and never destroyed.
-#include "dos/platform/dos_parts.h"
+#include "dos/dos_parts.h"
 
 namespace {
 DosScreen screen;

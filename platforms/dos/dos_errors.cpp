@@ -1,4 +1,4 @@
-#include "dos/platform/dos_errors.h"
+#include "dos/dos_errors.h"
 
 #include <cstdio>
 

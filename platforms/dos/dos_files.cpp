@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "console/disk_buffer.h"
-#include "dos/platform/dos_errors.h"
-#include "dos/platform/dos_parts.h"
-#include "dos/platform/dos_vectors.h"
+#include "dos/dos_errors.h"
+#include "dos/dos_parts.h"
+#include "dos/dos_vectors.h"
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/heap.h"
 #include "dos/runtime/interrupts.h"

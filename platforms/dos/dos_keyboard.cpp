@@ -1,6 +1,6 @@
 #include "console/key_codes.h"
 #include "console/line_input.h"
-#include "dos/platform/dos_parts.h"
+#include "dos/dos_parts.h"
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/interrupts.h"
 

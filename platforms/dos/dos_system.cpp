@@ -1,6 +1,6 @@
 #include "console/break_latch.h"
-#include "dos/platform/dos_parts.h"
-#include "dos/platform/dos_vectors.h"
+#include "dos/dos_parts.h"
+#include "dos/dos_vectors.h"
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/interrupts.h"
 

@@ -1,5 +1,5 @@
 #include "console/video_model.h"
-#include "dos/platform/dos_parts.h"
+#include "dos/dos_parts.h"
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/interrupts.h"
 

@@ -1,4 +1,4 @@
-#include "dos/platform/dos_parts.h"
+#include "dos/dos_parts.h"
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/interrupts.h"
 
