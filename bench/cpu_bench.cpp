@@ -39,10 +39,10 @@
 #include <string>
 #include <vector>
 
-#include "console/key_codes.h"
-#include "console/model_screen.h"
-#include "console/platform.h"
 #include "cpu/cpu_tests.h"
+#include "platform/key_codes.h"
+#include "platform/model_screen.h"
+#include "platform/platform.h"
 #include "posix/terminal.h"
 
 namespace {

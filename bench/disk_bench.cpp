@@ -26,11 +26,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/key_codes.h"
-#include "console/model_screen.h"
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
 #include "disk/test_file.h"
+#include "platform/key_codes.h"
+#include "platform/model_screen.h"
 #include "posix/posix_files_part.h"
 
 extern char** environ;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "console/break_handling.h"
-#include "console/key_codes.h"
 #include "cpu/cpu_tests.h"
 #include "fake_session.h"
+#include "platform/key_codes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/platform.h"
 #include "fake_session.h"
+#include "platform/platform.h"
 #include "test_helpers.h"
 
 namespace {

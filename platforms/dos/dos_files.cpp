@@ -1,12 +1,12 @@
 #include <cstring>
 
-#include "console/disk_buffer.h"
 #include "dos/dos_errors.h"
 #include "dos/dos_parts.h"
 #include "dos/dos_vectors.h"
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/heap.h"
 #include "dos/runtime/interrupts.h"
+#include "platform/disk_buffer.h"
 
 // The int 24h routine (critical_error_routine.S) and what it records: set
 // when a disk call meets a critical error, with the error's code (0 write

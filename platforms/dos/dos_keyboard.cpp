@@ -1,8 +1,8 @@
-#include "console/key_codes.h"
-#include "console/line_input.h"
 #include "dos/dos_parts.h"
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/interrupts.h"
+#include "platform/key_codes.h"
+#include "platform/line_input.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // offsets in the program's data segment.
 #pragma once
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 class DosScreen final : public ScreenPart {
   public:

@@ -1,7 +1,7 @@
-#include "console/video_model.h"
 #include "dos/dos_parts.h"
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/interrupts.h"
+#include "platform/video_model.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "console/break_latch.h"
 #include "dos/dos_parts.h"
 #include "dos/dos_vectors.h"
 #include "dos/runtime/dos_services.h"
 #include "dos/runtime/interrupts.h"
+#include "platform/break_latch.h"
 
 // The int 23h routine (break_routine.S): saves the registers, sets ds and
 // es to the program's segment, calls dos_break_entry and returns with IRET,

@@ -1,7 +1,7 @@
 #include "console/break_handling.h"
 
 #include "console/console_io.h"
-#include "console/platform.h"
+#include "platform/platform.h"
 
 // The break hook runs asynchronously to the main flow, so the flag must be a
 // lock-free atomic that a signal handler may store.

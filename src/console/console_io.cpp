@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/key_codes.h"
-#include "console/platform.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
 
 namespace {
 

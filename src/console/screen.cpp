@@ -1,6 +1,6 @@
 #include "console/screen.h"
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr int16_t COLOUR_MODE = 3;

@@ -2,9 +2,9 @@
 
 #include "console/break_handling.h"
 #include "console/console_io.h"
-#include "console/key_codes.h"
-#include "console/platform.h"
 #include "console/screen.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
 
 // The termination is looked for again after the read, so that a break that
 // lands between the wait and the read cannot let a key through.

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "console/console_io.h"
-#include "console/key_codes.h"
-#include "console/platform.h"
 #include "console/screen.h"
 #include "control/dialogue.h"
 #include "control/prompt_texts.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
 
 char system_name[SYSTEM_NAME_MAX + 1];
 

@@ -1,6 +1,6 @@
 #include "cpu/timing.h"
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "console/break_handling.h"
 #include "console/console_io.h"
-#include "console/platform.h"
+#include "platform/platform.h"
 
 uint8_t* disk_buffer = nullptr;
 int16_t test_file_handle = NO_FILE;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "console/disk_buffer.h"
+#include "platform/disk_buffer.h"
 
 inline constexpr int32_t TEST_FILE_SECTORS = 4000;
 inline constexpr int TEST_FILE_NAME_MAX = 80;

@@ -1,4 +1,4 @@
-#include "console/break_latch.h"
+#include "platform/break_latch.h"
 
 // A signal handler delivers breaks too: the state must be a lock-free atomic.
 static_assert(std::atomic<uint8_t>::is_always_lock_free);

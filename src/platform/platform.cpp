@@ -1,4 +1,4 @@
-#include "console/platform.h"
+#include "platform/platform.h"
 
 namespace {
 Platform* current_platform = nullptr;

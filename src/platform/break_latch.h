@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 // The number that the break hook receives, as a POSIX SIGINT gives it.
 inline constexpr int SIGNAL_INTERRUPT = 2;

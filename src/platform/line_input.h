@@ -2,7 +2,7 @@
 // platforms whose keyboard has no line editing of its own.
 #pragma once
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 // Typed characters echo at the cursor, backspace takes back the last one,
 // Enter ends the line. A full line rings the bell for each further

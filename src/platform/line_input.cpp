@@ -1,6 +1,6 @@
-#include "console/line_input.h"
+#include "platform/line_input.h"
 
-#include "console/key_codes.h"
+#include "platform/key_codes.h"
 
 int edit_line(KeyboardPart& keys, ScreenPart& screen, char* line, int room) {
     int length = 0;

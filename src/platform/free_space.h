@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 // The most free bytes a drive reports: the largest 32-bit signed count.
 inline constexpr uint64_t LARGEST_FREE_BYTES = INT32_MAX;

@@ -1,6 +1,6 @@
-#include "console/free_space.h"
+#include "platform/free_space.h"
 
-#include "console/disk_buffer.h"
+#include "platform/disk_buffer.h"
 
 namespace {
 

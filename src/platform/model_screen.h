@@ -4,8 +4,8 @@
 // model; the DOS platform uses the BIOS itself.
 #pragma once
 
-#include "console/platform.h"
-#include "console/video_model.h"
+#include "platform/platform.h"
+#include "platform/video_model.h"
 
 class ModelScreen : public ScreenPart {
   public:

@@ -1,6 +1,6 @@
-#include "console/video_model.h"
+#include "platform/video_model.h"
 
-#include "console/key_codes.h"
+#include "platform/key_codes.h"
 
 namespace {
 
