@@ -176,7 +176,7 @@ void run_kernel(benchmark::State& state, void (*kernel)()) {
 void use_platform(Platform* (*choice)()) {
     Platform* platform = choice();
     install_platform(platform);
-    platform->set_cursor(0, 14, 0);
+    platform->screen->set_cursor(0, 14, 0);
 }
 
 void run_driver(benchmark::State& state, void (*driver)(), Platform* (*choice)()) {

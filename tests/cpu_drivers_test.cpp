@@ -124,8 +124,8 @@ TEST(Drivers, KeyTypedDuringATestStaysQueued) {
     FakeSession s;
     s.fake.type_ahead({'x'});
     run_fib_test();
-    EXPECT_TRUE(platform().key_waiting());
-    EXPECT_EQ(platform().read_key(), 'x');
+    EXPECT_TRUE(platform().keyboard->key_waiting());
+    EXPECT_EQ(platform().keyboard->read_key(), 'x');
 }
 
 std::string driver_name(const testing::TestParamInfo<DriverCase>& info) {

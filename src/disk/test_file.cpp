@@ -53,7 +53,7 @@ bool sectors_match_patterns(const uint8_t* buffer, int16_t count) {
 } // namespace
 
 void d_create(const char* name, int32_t sectors) {
-    disk_buffer = static_cast<uint8_t*>(platform().allocate(BUFFER_BYTES));
+    disk_buffer = static_cast<uint8_t*>(platform().files->allocate(BUFFER_BYTES));
     if (disk_buffer == nullptr) {
         // Nothing exists yet that would need removing.
         test_file_handle = NO_FILE;
@@ -65,8 +65,9 @@ void d_create(const char* name, int32_t sectors) {
     test_file_name[TEST_FILE_NAME_MAX] = '\0';
     file_sectors = sectors;
     // A file left by an earlier run is reused as it stands, never truncated.
-    test_file_handle = platform().open_file(test_file_name);
-    if (test_file_handle == NO_FILE) test_file_handle = platform().create_file(test_file_name);
+    test_file_handle = platform().files->open_file(test_file_name);
+    if (test_file_handle == NO_FILE)
+        test_file_handle = platform().files->create_file(test_file_name);
     if (test_file_handle == NO_FILE) {
         report_system_error("\n\nKestobern (d_create)");
         error_printf("Unable to create file \"%s\". Aborting.\n", test_file_name);
@@ -79,7 +80,7 @@ void d_create(const char* name, int32_t sectors) {
 void pos() {
     const int32_t offset =
         static_cast<int32_t>(static_cast<uint32_t>(current_sector) * uint32_t{SECTOR_SIZE});
-    if (platform().seek_file(test_file_handle, offset) != offset) {
+    if (platform().files->seek_file(test_file_handle, offset) != offset) {
         report_system_error("\n\nKestobern (pos)");
         error_printf("Error in lseek. (%ld). Aborting.\n", static_cast<long>(offset));
         abort_disk_run(2);
@@ -94,7 +95,7 @@ void rewind_test_file() {
 void dw(uint8_t* buffer, int16_t count) {
     if (check_termination()) return;
     const int16_t bytes = byte_count(count);
-    const int written = platform().write_file(test_file_handle, buffer, bytes);
+    const int written = platform().files->write_file(test_file_handle, buffer, bytes);
     if (written != bytes) {
         report_system_error("\n\nKestobern (dw)");
         error_printf("\n Error writing sector %ld (%d/%d). Aborting.\n",
@@ -106,7 +107,7 @@ void dw(uint8_t* buffer, int16_t count) {
 void dr(uint8_t* buffer, int16_t count) {
     if (check_termination()) return;
     const int16_t bytes = byte_count(count);
-    const int read = platform().read_file(test_file_handle, buffer, bytes);
+    const int read = platform().files->read_file(test_file_handle, buffer, bytes);
     if (read != bytes) {
         report_system_error("\n\nKestobern (dr)");
         error_printf("\n Error reading sector %ld (%d/%d). Aborting.\n",
@@ -125,12 +126,12 @@ void dr(uint8_t* buffer, int16_t count) {
 // them on the way out.
 void remove_test_file() {
     if (test_file_handle != NO_FILE) {
-        platform().close_file(test_file_handle);
-        platform().delete_file(test_file_name);
+        platform().files->close_file(test_file_handle);
+        platform().files->delete_file(test_file_name);
         test_file_handle = NO_FILE;
     }
     if (disk_buffer != nullptr) {
-        platform().release(disk_buffer);
+        platform().files->release(disk_buffer);
         disk_buffer = nullptr;
     }
 }

@@ -7,8 +7,9 @@
 // A platform is put together from four parts, each an interface of its own:
 // the screen (teletype output and the BIOS video services), the keyboard,
 // the files (with drives, the verify setting and the disk buffer's memory)
-// and the system (error stream, clock, break hook, exit). Platform itself
-// only holds the four and hands each call to its part.
+// and the system (error stream, clock, break hook, exit). Platform only
+// holds the four; callers name the part they use
+// (platform().screen->put_char(c)).
 #pragma once
 
 #include <cstddef>
@@ -132,54 +133,9 @@ struct Platform {
     FilesPart* files;
     SystemPart* system;
 
-    void put_char(uint8_t c) { screen->put_char(c); }
-    void set_video_mode(uint8_t mode) { screen->set_video_mode(mode); }
-    uint8_t get_video_mode() { return screen->get_video_mode(); }
-    void set_active_page(uint8_t page) { screen->set_active_page(page); }
-    void set_cursor(uint8_t page, uint8_t row, uint8_t col) { screen->set_cursor(page, row, col); }
-    void get_cursor(uint8_t page, uint8_t& row, uint8_t& col) {
-        screen->get_cursor(page, row, col);
-    }
-    void scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
-                   uint8_t right) {
-        screen->scroll_up(lines, attr, top, left, bottom, right);
-    }
-    void scroll_down(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
-                     uint8_t right) {
-        screen->scroll_down(lines, attr, top, left, bottom, right);
-    }
-    void write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count) {
-        screen->write_char_attr(page, ch, attr, count);
-    }
-
-    int read_key() { return keyboard->read_key(); }
-    bool key_waiting() { return keyboard->key_waiting(); }
-    void idle() { keyboard->idle(); }
-    int read_line(char* line, int room) { return keyboard->read_line(line, room); }
-
-    DriveSpace free_space(int drive) { return files->free_space(drive); }
-    void set_verify(bool on) { files->set_verify(on); }
-    int16_t open_file(const char* path) { return files->open_file(path); }
-    int16_t create_file(const char* path) { return files->create_file(path); }
-    int32_t seek_file(int16_t handle, int32_t offset) { return files->seek_file(handle, offset); }
-    int read_file(int16_t handle, void* buffer, int count) {
-        return files->read_file(handle, buffer, count);
-    }
-    int write_file(int16_t handle, const void* buffer, int count) {
-        return files->write_file(handle, buffer, count);
-    }
-    void close_file(int16_t handle) { files->close_file(handle); }
-    void delete_file(const char* path) { files->delete_file(path); }
-    const char* system_error() { return files->system_error(); }
-    void* allocate(size_t bytes) { return files->allocate(bytes); }
-    void release(void* block) { files->release(block); }
-
-    void write_error(const char* bytes, size_t count) { system->write_error(bytes, count); }
-    ClockReading read_clock() { return system->read_clock(); }
-    void set_break_checking(bool on) { system->set_break_checking(on); }
-    void set_break_handler(BreakHandler handler) { system->set_break_handler(handler); }
-    // The part's exit never returns, but a call through an interface is not
-    // known to be final; this is the one place that says so.
+    // The one call that Platform forwards: the part's exit never returns,
+    // but the compilers do not take a call through an interface as final,
+    // whatever the interface declares; this forwarder says so in one place.
     [[noreturn]] void exit(int code) {
         system->exit(code);
         __builtin_unreachable();
