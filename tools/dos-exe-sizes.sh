@@ -8,7 +8,7 @@
 #   buffer  the disk tests' buffer, which the heap gives
 #   memory  what the .EXE's header asks of DOS: the PSP, the load image and
 #           the least memory beyond it (the BSS and the stack)
-# Usage: tools/dos/exe-sizes.sh EXE ELF
+# Usage: tools/dos-exe-sizes.sh EXE ELF
 set -euo pipefail
 [ $# = 2 ] || { echo "usage: $0 EXE ELF" >&2; exit 2; }
 exe=$1
@@ -18,7 +18,7 @@ PSP_BYTES=256
 symbol() {
     local value
     value=$(nm "$elf" | awk -v name="$1" '$3 == name { print $1 }')
-    [ -n "$value" ] || { echo "exe-sizes: no symbol $1 in $elf" >&2; exit 1; }
+    [ -n "$value" ] || { echo "dos-exe-sizes: no symbol $1 in $elf" >&2; exit 1; }
     echo $((16#$value))
 }
 
