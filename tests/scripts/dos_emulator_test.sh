@@ -44,8 +44,8 @@ DOS_EXE=${QUORVALEN_DOS_EXE:-$("$SOURCE_DIR/scripts/built-path.sh" "${DOS_BUILD_
 FLOPPY_IMAGE="$(dirname "$DOS_EXE")/quorvalen-360k.img"
 DOS_TOOLS="$BUILD_DIR/dos-tools"
 GOLDEN_PRINT=$("$SOURCE_DIR/scripts/built-path.sh" "$BUILD_DIR" golden_print)
-. "$SOURCE_DIR/tools/dos/dosbox_lib.sh"
-. "$SOURCE_DIR/tools/dos/program_lib.sh"
+. "$SOURCE_DIR/tools/dosbox/dosbox_lib.sh"
+. "$SOURCE_DIR/tools/dosbox/program_lib.sh"
 
 FRAME_TOP="                                 Percent Complete"
 DISK_SCALE="       0               25              50              75               100"
@@ -78,7 +78,7 @@ check() {
 
 prepare() {
     dos_install_missing || { echo "FAIL: the emulator or the DOS build tools cannot be installed"; exit 1; }
-    "$SOURCE_DIR/tools/dos/build-tools.sh" "$DOS_TOOLS" || exit 1
+    "$SOURCE_DIR/tools/dosbox/build-tools.sh" "$DOS_TOOLS" || exit 1
     [ -x "$GOLDEN_PRINT" ] || { echo "FAIL: no golden_print in $BUILD_DIR"; exit 1; }
 }
 

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 out=${1:?usage: build-tools.sh OUTDIR}
 mkdir -p "$out"
 
-# assemble NAME: tools/dos/NAME.S to OUTDIR/NAME.COM (upper case).
+# assemble NAME: tools/dosbox/NAME.S to OUTDIR/NAME.COM (upper case).
 assemble() {
     local name=$1 com
     com="$out/$(echo "$name" | tr a-z A-Z).COM"

@@ -8,7 +8,7 @@ cell size, drawn in two colours: the glyph's pixels in the attribute's
 foreground colour, the others in its background colour; the blinking cursor
 adds its bar in the foreground colour while it is on.
 
-How the emulator draws is learnt from a calibration screen (tools/dos/
+How the emulator draws is learnt from a calibration screen (tools/dosbox/
 charset.S) drawn in the same emulator: the glyph of every character code, the
 two colours of every attribute 00h to 7Fh and the cursor's bar. With those, a
 screen is read back as characters and attributes, and a golden screen
@@ -18,7 +18,7 @@ it and compared with the window pixel by pixel, so that cells that look alike
 apart nor confused.
 
 Geometry arguments are the window's WIDTHxHEIGHT+X+Y on the server's screen.
-Text dumps (tools/dos/scrdump.S) hold the 4000 bytes of the text page, then
+Text dumps (tools/dosbox/scrdump.S) hold the 4000 bytes of the text page, then
 the video mode and the cursor row and column. Golden files hold one line per
 row: the row number, then the 80 character codes and the 80 attributes in
 hex (tools/golden_print.cpp).
@@ -41,7 +41,7 @@ MAX_SHOWN_PROBLEMS = 12
 # that look alike, these are named first.
 PROGRAM_ATTRS = (0x17, 0x1E, 0x74, 0x70, 0x07, 0x0F)
 
-# Where the calibration screen puts things (tools/dos/charset.S).
+# Where the calibration screen puts things (tools/dosbox/charset.S).
 CODES_ROW, ATTRS_ROW, CURSOR_CELL = 0, 5, (8, 0)
 CALIBRATION_ATTR = 0x07
 
