@@ -7,9 +7,10 @@
 # left on drive C.
 #
 # Source this file after setting DOS_TOOLS (the folder with CHARSET.COM,
-# SCRDUMP.COM and KEYWAIT.COM), and GOLDEN_PRINT (tools/dos/golden_print)
-# for the comparisons with golden screens. It stops every emulator and
-# server it started, and removes its work folder, on exit.
+# SCRDUMP.COM and KEYWAIT.COM), and GOLDEN_PRINT (the golden_print that the
+# build makes of tools/golden_print.cpp) for the comparisons with golden
+# screens. It stops every emulator and server it started, and removes its
+# work folder, on exit.
 #
 # An emulated PC is named by a folder under DOS_WORK; the functions below take
 # it from EMU, which emu_new sets (cases that run in parallel each set their
