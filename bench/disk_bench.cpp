@@ -28,7 +28,7 @@
 
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 #include "platform/key_codes.h"
 #include "platform/model_screen.h"
 #include "posix/posix_files_part.h"

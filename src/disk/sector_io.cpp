@@ -1,4 +1,4 @@
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/break_handling.h"
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 #include "disk_test_support.h"
 #include "fake_session.h"
 #include "program_state.h"
