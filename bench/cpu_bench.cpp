@@ -39,10 +39,10 @@
 #include <string>
 #include <vector>
 
-#include "console/key_codes.h"
-#include "console/model_screen.h"
-#include "console/platform.h"
 #include "cpu/cpu_tests.h"
+#include "platform/key_codes.h"
+#include "platform/model_screen.h"
+#include "platform/platform.h"
 #include "posix/terminal.h"
 
 namespace {
@@ -176,7 +176,7 @@ void run_kernel(benchmark::State& state, void (*kernel)()) {
 void use_platform(Platform* (*choice)()) {
     Platform* platform = choice();
     install_platform(platform);
-    platform->set_cursor(0, 14, 0);
+    platform->screen->set_cursor(0, 14, 0);
 }
 
 void run_driver(benchmark::State& state, void (*driver)(), Platform* (*choice)()) {

@@ -26,11 +26,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/key_codes.h"
-#include "console/model_screen.h"
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
+#include "platform/key_codes.h"
+#include "platform/model_screen.h"
 #include "posix/posix_files_part.h"
 
 extern char** environ;
@@ -283,7 +283,7 @@ bool set_up_test_file() {
     test_file = work_directory + "/$DEMO$$$.$$$";
     setenv(DRIVE_VARIABLE, work_directory.c_str(), 1);
     install_platform(&bench_platform);
-    bench_platform.set_verify(true); // as the program switches it on at start-up
+    bench_platform.files->set_verify(true); // as the program switches it on at start-up
     d_create(TEST_FILE_PATH, TEST_FILE_SECTORS);
     return true;
 }

@@ -48,7 +48,7 @@ export MTOOLS_SKIP_CHECK=1
 mformat -C -i "$image" -f 360 -v QUORVALEN ::
 mcopy -i "$image" "$exe" "$folder/README.TXT" ::
 
-sizes=$(tools/dos/exe-sizes.sh "$exe" "$elf")
+sizes=$(tools/dos-exe-sizes.sh "$exe" "$elf")
 declare -A size
 while read -r name bytes; do size[$name]=$bytes; done <<<"$sizes"
 echo "${exe#"$PWD/"}: ${size[file]} bytes; code ${size[code]} of 65536 bytes;" \

@@ -26,12 +26,12 @@ PASS_LIMIT=400 # seconds for one pass, the slowest included
 scripts/build-dos.sh >/dev/null || exit 1
 DOS_EXE=$(scripts/built-path.sh build-dos dos_exe) || exit 1
 DOS_TOOLS="$PWD/build-dos/tools"
-tools/dos/build-tools.sh "$DOS_TOOLS" || exit 1
+tools/dosbox/build-tools.sh "$DOS_TOOLS" || exit 1
 mkdir -p build-dos/drives
 export TMPDIR="$PWD/build-dos/drives" # drive C on a real disk
 export EMU_LIMIT=$((PASS_LIMIT + 60))
-. tools/dos/dosbox_lib.sh
-. tools/dos/program_lib.sh
+. tools/dosbox/dosbox_lib.sh
+. tools/dosbox/program_lib.sh
 dos_install_missing || { echo "the emulator cannot be installed"; exit 1; }
 
 now() { date +%s.%N; }

@@ -18,11 +18,11 @@ NAME="DOSBox at 1400 cycles"
 scripts/build-dos.sh >/dev/null || exit 1
 DOS_EXE=$(scripts/built-path.sh build-dos dos_exe) || exit 1
 DOS_TOOLS="$PWD/build-dos/tools"
-tools/dos/build-tools.sh "$DOS_TOOLS" || exit 1
+tools/dosbox/build-tools.sh "$DOS_TOOLS" || exit 1
 mkdir -p build-dos/drives "$(dirname "$OUT")"
 export TMPDIR="$PWD/build-dos/drives"
-. tools/dos/dosbox_lib.sh
-. tools/dos/program_lib.sh
+. tools/dosbox/dosbox_lib.sh
+. tools/dosbox/program_lib.sh
 dos_install_missing || { echo "the emulator cannot be installed"; exit 1; }
 
 program_start shot svga_s3 "$CYCLES" "" >/dev/null || { echo "the emulator did not start"; exit 1; }

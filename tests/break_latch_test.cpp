@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/break_latch.h"
+#include "platform/break_latch.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "console/break_handling.h"
-#include "console/key_codes.h"
 #include "cpu/cpu_benchmark.h"
 #include "cpu/cpu_tests.h"
 #include "fake_session.h"
+#include "platform/key_codes.h"
 #include "test_helpers.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "console/break_handling.h"
-#include "console/key_codes.h"
 #include "cpu/cpu_tests.h"
 #include "fake_session.h"
+#include "platform/key_codes.h"
 
 namespace {
 
@@ -124,8 +124,8 @@ TEST(Drivers, KeyTypedDuringATestStaysQueued) {
     FakeSession s;
     s.fake.type_ahead({'x'});
     run_fib_test();
-    EXPECT_TRUE(platform().key_waiting());
-    EXPECT_EQ(platform().read_key(), 'x');
+    EXPECT_TRUE(platform().keyboard->key_waiting());
+    EXPECT_EQ(platform().keyboard->read_key(), 'x');
 }
 
 std::string driver_name(const testing::TestParamInfo<DriverCase>& info) {

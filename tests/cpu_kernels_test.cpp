@@ -84,14 +84,14 @@ INSTANTIATE_TEST_SUITE_P(StaleBytes, FillKernelTest, testing::ValuesIn(STALE_BYT
 
 TEST(ProgressTick, DrawsOneFullBlockAndMovesOn) {
     FakeSession s;
-    platform().set_cursor(0, 14, 7);
+    platform().screen->set_cursor(0, 14, 7);
     progress_tick();
     progress_tick();
     EXPECT_EQ(s.fake.char_at(14, 7), 0xDB);
     EXPECT_EQ(s.fake.char_at(14, 8), 0xDB);
     EXPECT_EQ(s.fake.count_char(0xDB), 2);
     uint8_t row, col;
-    platform().get_cursor(0, row, col);
+    platform().screen->get_cursor(0, row, col);
     EXPECT_EQ(row, 14);
     EXPECT_EQ(col, 9);
 }

@@ -7,7 +7,7 @@
 #include "console/break_handling.h"
 #include "control/program.h"
 #include "disk/disk_benchmark.h"
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 #include "disk_test_support.h"
 #include "fake_session.h"
 #include "test_helpers.h"

@@ -6,7 +6,7 @@
 #include "console/break_handling.h"
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 #include "disk_test_support.h"
 #include "fake_session.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/soft_float_calls.h"
+#include "dos/runtime/soft_float_calls.h"
 
 namespace {
 

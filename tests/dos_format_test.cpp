@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-#include "runtime/format.h"
+#include "dos/runtime/format.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/dos_errors.h"
-#include "runtime/byte_strings.h"
-#include "runtime/heap.h"
+#include "dos/dos_errors.h"
+#include "dos/runtime/byte_strings.h"
+#include "dos/runtime/heap.h"
 
 namespace {
 

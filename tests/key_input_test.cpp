@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/key_codes.h"
-#include "console/model_screen.h"
+#include "platform/key_codes.h"
+#include "platform/model_screen.h"
 #include "posix/key_input.h"
 #include "posix/terminal.h"
 

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/key_codes.h"
 #include "control/program.h"
 #include "fake_session.h"
+#include "platform/key_codes.h"
 #include "test_helpers.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/platform.h"
 #include "fake_session.h"
+#include "platform/platform.h"
 #include "test_helpers.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST_P(LineInput, EchoesEditsAndEndsTheLine) {
     FakeSession s;
     s.fake.keys(c.typed);
     char line[300];
-    int length = platform().read_line(line, c.room);
+    int length = platform().keyboard->read_line(line, c.room);
     EXPECT_EQ(std::string(line), c.line);
     EXPECT_EQ(length, static_cast<int>(c.line.size()));
     EXPECT_EQ(s.fake.console, c.echo);
@@ -58,20 +58,20 @@ TEST(LineInputKeys, SpecialKeyIsIgnoredWithItsScanCode) {
     s.fake.function_key(0x3B); // F1: 0, then 3Bh (";")
     s.fake.keys("a\r");
     char line[16];
-    EXPECT_EQ(platform().read_line(line, sizeof line), 1);
+    EXPECT_EQ(platform().keyboard->read_line(line, sizeof line), 1);
     EXPECT_EQ(std::string(line), "a");
     EXPECT_EQ(s.fake.console, "a\r\n");
 }
 
 TEST(LineInputKeys, EchoGoesToTheCursorAndTheLineEndsAtTheNextRow) {
     FakeSession s;
-    platform().set_cursor(0, 13, 37);
+    platform().screen->set_cursor(0, 13, 37);
     s.fake.keys("Box\r");
     char line[16];
-    platform().read_line(line, sizeof line);
+    platform().keyboard->read_line(line, sizeof line);
     EXPECT_EQ(s.fake.row_text(13).substr(37, 4), "Box ");
     uint8_t row = 0, col = 0;
-    platform().get_cursor(0, row, col);
+    platform().screen->get_cursor(0, row, col);
     EXPECT_EQ(row, 14);
     EXPECT_EQ(col, 0);
 }

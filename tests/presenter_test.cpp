@@ -4,8 +4,8 @@
 #include <string>
 
 #include "ansi_screen.h"
-#include "console/cp437.h"
-#include "console/video_model.h"
+#include "platform/cp437.h"
+#include "platform/video_model.h"
 #include "posix/presenter.h"
 #include "test_helpers.h"
 

@@ -12,7 +12,7 @@
 #include "control/report.h"
 #include "cpu/cpu_benchmark.h"
 #include "disk/disk_benchmark.h"
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 #include "fake_session.h"
 
 namespace {

@@ -342,10 +342,10 @@ TEST(AskKey, PendingTerminationEndsWithTwoWithoutReadingAKey) {
 TEST(QuitProgram, BlanksTheTextAreaAndLeavesTheBanner) {
     FakeSession s;
     init_screen(); // the windows exist from the introduction on
-    s.fake.seam.set_cursor(0, 3, 8);
-    s.fake.seam.write_char_attr(0, '*', 0x74, 5);
-    s.fake.seam.set_cursor(0, 20, 0);
-    s.fake.seam.write_char_attr(0, 'x', 0x17, 80);
+    s.fake.seam.screen->set_cursor(0, 3, 8);
+    s.fake.seam.screen->write_char_attr(0, '*', 0x74, 5);
+    s.fake.seam.screen->set_cursor(0, 20, 0);
+    s.fake.seam.screen->write_char_attr(0, 'x', 0x17, 80);
     EXPECT_EQ(exit_code_of([] { quit_program(1); }), 1);
     EXPECT_EQ(s.fake.screen_text(3, 3), std::string(8, ' ') + "*****");
     EXPECT_EQ(s.fake.screen_text(20, 20), "");

@@ -61,8 +61,8 @@ class Prompts : public ::testing::Test {
 };
 
 TEST_F(Prompts, DriveQuestion) {
-    s.fake.seam.set_cursor(0, 20, 10); // leftovers on the text area
-    s.fake.seam.write_char_attr(0, '#', 0x17, 30);
+    s.fake.seam.screen->set_cursor(0, 20, 10); // leftovers on the text area
+    s.fake.seam.screen->write_char_attr(0, '#', 0x17, 30);
     const VideoModel& v = unanswered();
     EXPECT_TRUE(matches_golden(v, drive_question()));
     expect_cursor(v, 14, 46);

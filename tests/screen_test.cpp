@@ -36,10 +36,10 @@ class InitScreen : public ::testing::TestWithParam<DisplayCase> {};
 TEST_P(InitScreen, PicksTheAttributeSetAndBlanksTheThreeBands) {
     const DisplayCase& c = GetParam();
     FakeSession s(c.monochrome_display);
-    s.fake.seam.set_cursor(0, 4, 4);
-    s.fake.seam.write_char_attr(0, 'x', 0x2A, 2000); // leftovers of whatever ran before
+    s.fake.seam.screen->set_cursor(0, 4, 4);
+    s.fake.seam.screen->write_char_attr(0, 'x', 0x2A, 2000); // leftovers of whatever ran before
     init_screen();
-    EXPECT_EQ(s.fake.seam.get_video_mode(), c.mode);
+    EXPECT_EQ(s.fake.seam.screen->get_video_mode(), c.mode);
     EXPECT_EQ(banner_top_attr, c.banner_top);
     EXPECT_EQ(banner_lower_attr, c.banner_lower);
     EXPECT_EQ(text_attr, c.text);
@@ -83,7 +83,7 @@ TEST(ConsoleText, TakesTheColoursOfTheWindowItLandsIn) {
     const int rows[] = {2, 8, 15};
     const uint8_t attrs[] = {0x74, 0x70, 0x17};
     for (int i = 0; i < 3; ++i) {
-        s.fake.seam.set_cursor(0, static_cast<uint8_t>(rows[i]), 30);
+        s.fake.seam.screen->set_cursor(0, static_cast<uint8_t>(rows[i]), 30);
         console_text("Quorvalen");
         for (int col = 30; col < 39; ++col) {
             EXPECT_EQ(s.fake.attr_at(rows[i], col), attrs[i])
@@ -97,7 +97,7 @@ TEST(ConsoleText, TakesTheColoursOfAFreshlyBlankedWindow) {
     FakeSession s;
     init_screen();
     scroll_window(&text_window, 0, 0x4F);
-    s.fake.seam.set_cursor(0, 12, 0);
+    s.fake.seam.screen->set_cursor(0, 12, 0);
     console_text("line one\nline two");
     EXPECT_EQ(s.fake.screen_text(12, 13), "line one\nline two");
     for (int col = 0; col < 8; ++col) {
@@ -110,8 +110,8 @@ TEST(ConsoleText, TakesTheColoursOfAFreshlyBlankedWindow) {
 TEST(ClearScreen, BlanksOnlyTheTextAreaAndStartsAtRowTwelve) {
     FakeSession s;
     init_screen();
-    s.fake.seam.set_cursor(0, 0, 0);
-    s.fake.seam.write_char_attr(0, 'x', 0x2A, 2000);
+    s.fake.seam.screen->set_cursor(0, 0, 0);
+    s.fake.seam.screen->write_char_attr(0, 'x', 0x2A, 2000);
     cursor_pos = ScreenPos{3, 7};
     clear_screen();
     GoldenScreen g{0, {}, {}, {{'x', 0x2A}, {'t', 0x17}}};
@@ -196,7 +196,7 @@ TEST(PutCharAttr, MovesTheCursorToThePositionBeforeWriting) {
 TEST(PutStringAttr, AnEmptyTextWritesNothingAndLeavesTheCursor) {
     FakeSession s;
     init_screen();
-    s.fake.seam.set_cursor(0, 3, 3);
+    s.fake.seam.screen->set_cursor(0, 3, 3);
     ScreenPos pos{15, 10};
     put_string_attr(&text_window, &pos, "", 0x1E);
     EXPECT_EQ(pos.row, 15);
@@ -225,10 +225,10 @@ TEST_P(ScrollWindow, MovesTheTextAreaAndBlanksWhatItUncovers) {
     FakeSession s;
     init_screen();
     for (int row = 11; row < SCREEN_ROWS; ++row) {
-        s.fake.seam.set_cursor(0, static_cast<uint8_t>(row), 0);
-        s.fake.seam.write_char_attr(0, static_cast<uint8_t>('A' + row - 11), 0x17, 80);
+        s.fake.seam.screen->set_cursor(0, static_cast<uint8_t>(row), 0);
+        s.fake.seam.screen->write_char_attr(0, static_cast<uint8_t>('A' + row - 11), 0x17, 80);
     }
-    s.fake.seam.set_cursor(0, 5, 5);
+    s.fake.seam.screen->set_cursor(0, 5, 5);
     scroll_window(&text_window, c.lines, 0x4F);
     for (int row = 11; row < SCREEN_ROWS; ++row) {
         char label = c.labels[row - 11];

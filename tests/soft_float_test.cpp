@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/soft_float.h"
+#include "dos/runtime/soft_float.h"
 
 namespace {
 

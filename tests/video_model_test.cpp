@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/video_model.h"
+#include "platform/video_model.h"
 
 namespace {
 

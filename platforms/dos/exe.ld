@@ -92,7 +92,7 @@ SECTIONS
 
     ASSERT(__code_bytes + FREE_ROOM <= 0x10000,
            "the code segment keeps less than FREE_ROOM bytes free")
-    /* __disk_buffer_bytes is BUFFER_BYTES of console/disk_buffer.h, which
+    /* __disk_buffer_bytes is BUFFER_BYTES of platform/disk_buffer.h, which
        the DOS platform hands to the link (dos_files.cpp). */
     ASSERT(__heap_start + __disk_buffer_bytes + FREE_ROOM <= 0x10000,
            "the data segment keeps less than FREE_ROOM bytes free beside the disk buffer")

@@ -1,7 +1,7 @@
 #include "posix/key_decoder.h"
 
-#include "console/cp437.h"
-#include "console/key_codes.h"
+#include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/free_space.h"
-#include "console/platform.h"
+#include "platform/free_space.h"
+#include "platform/platform.h"
 
 // The directory's free bytes, split by split_free_space.
 DriveSpace posix_free_space(int drive);

@@ -3,7 +3,7 @@
 // disk benchmark uses the same part.
 #pragma once
 
-#include "console/platform.h"
+#include "platform/platform.h"
 #include "posix/posix_files.h"
 
 class PosixFilesPart : public FilesPart {

@@ -7,7 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/model_screen.h"
+#include "platform/model_screen.h"
 #include "posix/posix_files_part.h"
 #include "posix/size_notice.h"
 #include "posix/terminal.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/video_model.h"
+#include "platform/video_model.h"
 
 struct Presenter {
     Cell shown[SCREEN_ROWS][SCREEN_COLS]; // what the terminal holds now

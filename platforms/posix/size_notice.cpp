@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <unistd.h>
 
-#include "console/key_codes.h"
-#include "console/video_model.h"
+#include "platform/key_codes.h"
+#include "platform/video_model.h"
 #include "posix/terminal_signals.h"
 
 bool terminal_too_small(int rows, int cols) {

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/cp437.h"
-#include "console/key_codes.h"
-#include "console/line_input.h"
+#include "platform/cp437.h"
+#include "platform/key_codes.h"
+#include "platform/line_input.h"
 #include "posix/terminal_signals.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "console/model_screen.h"
+#include "platform/model_screen.h"
 #include "posix/key_input.h"
 #include "posix/presenter.h"
 

@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/break_latch.h"
+#include "platform/break_latch.h"
 #include "posix/posix_files.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 // Saves the terminal's modes (when standard input is one), installs the
 // signal handlers and switches to raw mode.

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <emscripten.h>
 
-#include "console/key_codes.h"
-#include "console/line_input.h"
+#include "platform/key_codes.h"
+#include "platform/line_input.h"
 #include "web/web_imports.h"
 #include "web/web_parts.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/free_space.h"
+#include "platform/free_space.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 inline constexpr int WEB_DRIVE_C = 3;
 // Room for a file name in the storage, with its terminator.

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "console/break_latch.h"
-#include "console/model_screen.h"
-#include "console/platform.h"
+#include "platform/break_latch.h"
+#include "platform/model_screen.h"
+#include "platform/platform.h"
 #include "web/web_drives.h"
 
 // The keyboard and system parts: keys from the page, the screen shown on

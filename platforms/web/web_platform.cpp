@@ -1,5 +1,5 @@
 // The web build's platform: its parts, made once and never destroyed.
-#include "console/cp437.h"
+#include "platform/cp437.h"
 #include "web/web_imports.h"
 #include "web/web_parts.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/key_codes.h"
-#include "console/platform.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -13,15 +13,15 @@ namespace {
 constexpr int FORMAT_ROOM = 512;
 
 void error_bytes_with_crlf(const char* text) {
-    Platform& p = platform();
+    SystemPart& errors = *platform().system;
     const char* start = text;
     for (const char* s = text; *s; ++s) {
         if (*s != '\n') continue;
-        if (s > start) p.write_error(start, static_cast<size_t>(s - start));
-        p.write_error("\r\n", 2);
+        if (s > start) errors.write_error(start, static_cast<size_t>(s - start));
+        errors.write_error("\r\n", 2);
         start = s + 1;
     }
-    if (*start) p.write_error(start, std::strlen(start));
+    if (*start) errors.write_error(start, std::strlen(start));
 }
 
 // Formats one line and hands it to the writer of its stream.
@@ -34,8 +34,8 @@ void print_formatted(void (*write)(const char*), const char* format, va_list arg
 } // namespace
 
 void console_char(uint8_t c) {
-    if (c == LINE_FEED) platform().put_char(CARRIAGE_RETURN);
-    platform().put_char(c);
+    if (c == LINE_FEED) platform().screen->put_char(CARRIAGE_RETURN);
+    platform().screen->put_char(c);
 }
 
 void console_text(const char* text) {
@@ -61,7 +61,7 @@ void error_printf(const char* format, ...) {
 }
 
 void report_system_error(const char* heading) {
-    const char* reason = platform().system_error();
+    const char* reason = platform().files->system_error();
     if (reason == nullptr) return;
     error_printf("\n%s: %s\n", heading, reason);
 }

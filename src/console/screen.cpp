@@ -1,6 +1,6 @@
 #include "console/screen.h"
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr int16_t COLOUR_MODE = 3;
@@ -63,42 +63,44 @@ void set_window(TextWindow* window, int16_t top, int16_t left, int16_t bottom, i
 }
 
 void set_video_mode(int16_t mode) {
-    platform().set_video_mode(low_byte(mode));
+    platform().screen->set_video_mode(low_byte(mode));
 }
 
 int16_t get_video_mode() {
-    return platform().get_video_mode();
+    return platform().screen->get_video_mode();
 }
 
 void set_cursor_pos(const TextWindow* window, const ScreenPos* position) {
-    platform().set_cursor(low_byte(window->page), low_byte(position->row), low_byte(position->col));
+    platform().screen->set_cursor(low_byte(window->page), low_byte(position->row),
+                                  low_byte(position->col));
 }
 
 ScreenPos get_cursor_pos(const TextWindow* window) {
     uint8_t row = 0, col = 0;
-    platform().get_cursor(low_byte(window->page), row, col);
+    platform().screen->get_cursor(low_byte(window->page), row, col);
     return ScreenPos{row, col};
 }
 
 void set_active_page(const TextWindow* window) {
-    platform().set_active_page(low_byte(window->page));
+    platform().screen->set_active_page(low_byte(window->page));
 }
 
 void scroll_window(const TextWindow* window, int16_t lines, int16_t attr) {
     uint8_t a = low_byte(attr);
     uint8_t top = low_byte(window->top), left = low_byte(window->left);
     uint8_t bottom = low_byte(window->bottom), right = low_byte(window->right);
+    ScreenPart& screen = *platform().screen;
     if (lines >= 0)
-        platform().scroll_up(low_byte(lines), a, top, left, bottom, right);
+        screen.scroll_up(low_byte(lines), a, top, left, bottom, right);
     else
-        platform().scroll_down(low_byte(static_cast<int16_t>(-lines)), a, top, left, bottom, right);
+        screen.scroll_down(low_byte(static_cast<int16_t>(-lines)), a, top, left, bottom, right);
 }
 
 // The BIOS text buffer is linear, so column 80 of a row is the first cell of
 // the next one: after column 80 the position goes on at column 1 below.
 void put_char_attr(const TextWindow* window, ScreenPos* position, uint8_t ch, int16_t attr) {
     set_cursor_pos(window, position);
-    platform().write_char_attr(low_byte(window->page), ch, low_byte(attr), 1);
+    platform().screen->write_char_attr(low_byte(window->page), ch, low_byte(attr), 1);
     position->col = static_cast<int16_t>(position->col + 1);
     if (position->col > 80) {
         position->col = 1;

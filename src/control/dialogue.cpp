@@ -2,21 +2,21 @@
 
 #include "console/break_handling.h"
 #include "console/console_io.h"
-#include "console/key_codes.h"
-#include "console/platform.h"
 #include "console/screen.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
 
 // The termination is looked for again after the read, so that a break that
 // lands between the wait and the read cannot let a key through.
 int ask_key() {
     Platform& p = platform();
-    while (!check_termination() && p.key_waiting()) {
-        if (p.read_key() == KEY_CTRL_C) quit_program(2);
+    while (!check_termination() && p.keyboard->key_waiting()) {
+        if (p.keyboard->read_key() == KEY_CTRL_C) quit_program(2);
     }
-    while (!check_termination() && !p.key_waiting()) p.idle();
+    while (!check_termination() && !p.keyboard->key_waiting()) p.keyboard->idle();
     int key = 0;
     if (!check_termination()) {
-        key = p.read_key();
+        key = p.keyboard->read_key();
         if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
         if (key == KEY_CTRL_C) quit_program(2);
     }

@@ -3,11 +3,11 @@
 #include "control/introduction.h"
 
 #include "console/console_io.h"
-#include "console/key_codes.h"
-#include "console/platform.h"
 #include "console/screen.h"
 #include "control/dialogue.h"
 #include "control/prompt_texts.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ void show_introduction(const char* version) {
     // A special key that turned the last page left its scan code queued;
     // no later question discards it first, so the name entry would take it
     // as a typed character.
-    if (key == KEY_SPECIAL) platform().read_key();
+    if (key == KEY_SPECIAL) platform().keyboard->read_key();
 }
 
 void reset_introduction() {

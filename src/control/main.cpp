@@ -1,5 +1,5 @@
-#include "console/platform.h"
 #include "control/program.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     install_platform(&start_platform());

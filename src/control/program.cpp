@@ -2,7 +2,6 @@
 
 #include "console/break_handling.h"
 #include "console/console_io.h"
-#include "console/key_codes.h"
 #include "console/screen.h"
 #include "control/dialogue.h"
 #include "control/introduction.h"
@@ -11,6 +10,7 @@
 #include "control/report.h"
 #include "cpu/cpu_benchmark.h"
 #include "disk/disk_benchmark.h"
+#include "platform/key_codes.h"
 
 const char version_text[] = "1.00  10/20/87";
 

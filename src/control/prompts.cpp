@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "console/console_io.h"
-#include "console/key_codes.h"
-#include "console/platform.h"
 #include "console/screen.h"
 #include "control/dialogue.h"
 #include "control/prompt_texts.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
 
 char system_name[SYSTEM_NAME_MAX + 1];
 
@@ -93,7 +93,7 @@ void ask_system_name() {
     console_text("Please enter the name of this system \n");
     console_printf("%*s" NAME_PROMPT " ", 12, "");
     char line[NAME_LINE_ROOM];
-    platform().read_line(line, NAME_LINE_ROOM);
+    platform().keyboard->read_line(line, NAME_LINE_ROOM);
     const char* name = line;
     while (*name == ' ') ++name;
     int length = 0;
@@ -118,7 +118,7 @@ int choose_test_drive() {
 int32_t disk_free_bytes(const char* drive) {
     int letter = static_cast<unsigned char>(drive[0]);
     if (letter >= 'a' && letter <= 'z') letter = letter - 'a' + 'A';
-    DriveSpace space = platform().free_space(letter - 'A' + 1);
+    DriveSpace space = platform().files->free_space(letter - 'A' + 1);
     if (space.sectors_per_cluster == NO_SUCH_DRIVE) return 0;
     uint64_t bytes =
         uint64_t{space.bytes_per_sector} * space.sectors_per_cluster * space.free_clusters;

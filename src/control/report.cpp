@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "console/console_io.h"
-#include "console/key_codes.h"
 #include "console/screen.h"
 #include "control/prompts.h"
 #include "cpu/cpu_benchmark.h"
 #include "disk/disk_benchmark.h"
+#include "platform/key_codes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cpu/timing.h"
 
-#include "console/platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ static_assert(ms_since_midnight(ClockReading{23, 59, 59, 99}) == 86'399'990);
 } // namespace
 
 int32_t read_clock_ms() {
-    return ms_since_midnight(platform().read_clock());
+    return ms_since_midnight(platform().system->read_clock());
 }
 
 // The interval starts on the first change of the clock, in either direction,

@@ -3,7 +3,7 @@
 #include "console/break_handling.h"
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 
 char test_file_path[15] = "?:$DEMO$$$.$$$";
 double sequential_index = 0.0;

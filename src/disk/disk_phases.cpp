@@ -3,7 +3,7 @@
 #include "console/break_handling.h"
 #include "console/console_io.h"
 #include "cpu/progress_tick.h"
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 
 namespace {
 

@@ -1574,7 +1574,8 @@ const CriticalError CRITICAL_ERRORS[] = {
      'C',
      fault_at(0x41, 1, DiskArea::directory, true, DRIVE_NOT_READY, 0),
      2,
-     {"Unable to delete file \"C:$DEMO$$$.$$$\". Aborting."},
+     {"\r\n\r\n\r\nKestobern (delete): Drive not ready\r\n"
+      "Unable to delete file \"C:$DEMO$$$.$$$\". Aborting.\r\n"},
      true},
     {"WriteDiskTakenOut",
      'C',

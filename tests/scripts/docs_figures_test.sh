@@ -99,7 +99,7 @@ if built build-dos dos_exe >/dev/null && built build-dos dos_elf >/dev/null; the
     exe=$(scripts/built-path.sh build-dos dos_exe)
     elf=$(scripts/built-path.sh build-dos dos_elf)
     declare -A dos
-    while read -r name bytes; do dos[$name]=$bytes; done < <(tools/dos/exe-sizes.sh "$exe" "$elf")
+    while read -r name bytes; do dos[$name]=$bytes; done < <(tools/dos-exe-sizes.sh "$exe" "$elf")
     all=$((dos[memory] + dos[buffer]))
     about "the memory with the disk tests" README.md 'about (\d+) KB of free memory' $all
     about "the memory without them" README.md '\((\d+) KB without the disk tests\)' "${dos[memory]}"

@@ -23,7 +23,7 @@ translator=platforms/dos/toolchain/msp430_to_8086.py
 flags=(--target=msp430 -std=c++20 -Oz -ffreestanding -nostdinc -fno-exceptions
     -fno-rtti -fno-threadsafe-statics -fno-c++-static-destructors -fno-asynchronous-unwind-tables
     -fno-unwind-tables -ffunction-sections -fdata-sections -Wall -Wextra -Werror
-    -Wno-unknown-attributes -isystem platforms/dos/include -Isrc -Iplatforms/dos -Iplatforms/dos/toolchain)
+    -Wno-unknown-attributes -isystem platforms/dos/include -Isrc -Iplatforms)
 
 failures=0
 fail() {
@@ -68,7 +68,7 @@ translate_in_one_process() {
     done
 }
 
-sources=$(find src platforms/dos/platform platforms/dos/runtime -name '*.cpp' | sort)
+sources=$(find src platforms/dos -name '*.cpp' | sort)
 # The sources that the DOS build compiles with every variable in memory
 # (platforms/dos/CMakeLists.txt), and the corpus of such code.
 in_memory=(src/cpu/cpu_kernels.cpp tests/toolchain/corpus_in_memory.cpp)

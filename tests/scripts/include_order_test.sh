@@ -6,19 +6,25 @@
 #                                     (never tests/, but for the golden screens)
 #   tests/support/                    the fake platform and the golden screens
 #   platforms/posix, web, dos         the three editions' wings, side by side
-#   src/: control > disk > cpu > console   the portable program
+#   src/: control > disk > cpu > console > platform
+#                                     the portable program, the seam at its bottom
 #
 # In the program, the subsystems depend one way: control above disk above
-# cpu above console. Within control, only the pass loop knows the modules it
-# drives; the dialogue routines they all use depend on the console alone.
-# A wing reaches the program only through the console (the platform seam)
-# and never another wing. In the DOS wing, the platform (platform/) lies
-# above the runtime (runtime/), which reaches nothing but its own files, the
-# toolchain's register homes and its own headers (include/). In tools/, the
-# PC (dos_pc/) reaches the 8086 model by its folder (x86/). Every source of
-# every folder belongs to a room, and every "..." include of the sources and
-# of the assembly is checked against these rules; a source in no room fails.
-# Within a room, no headers include one another in a circle.
+# cpu above console above the seam (platform/), which the wings implement
+# and share and which reaches nothing above it. Within control, only the
+# pass loop knows the modules it drives; the dialogue routines they all use
+# depend on the console and the seam alone. A wing reaches the program only
+# through the seam, never the console above it nor another wing; so do the
+# fake platform and the screen helpers of tests/support/. In the DOS wing,
+# the platform (the files of platforms/dos itself) lies above the runtime
+# (runtime/), which reaches nothing but its own files, the toolchain's
+# register homes and its own headers (include/). Every wing includes from
+# one root: the seam from src/ ("platform/..."), its own files from the
+# wings' folder, platforms/ ("posix/...", "web/...", "dos/runtime/..."). In
+# tools/, the PC (dos_pc/) reaches the 8086 model by its folder (x86/). Every
+# source of every folder belongs to a room, and every "..." include of the
+# sources and of the assembly is checked against these rules; a source in no
+# room fails. Within a room, no headers include one another in a circle.
 set -u
 cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
 
@@ -32,21 +38,22 @@ fail() {
 # top rooms, "NONE" for a file in no room.
 allowed_prefixes() {
     case "$1" in
-    src/console/*) echo "console/" ;;
-    src/cpu/*) echo "console/ cpu/" ;;
-    src/disk/*) echo "console/ cpu/ disk/" ;;
-    src/control/dialogue.*) echo "console/ control/dialogue.h" ;;
-    src/control/program.cpp | src/control/main.cpp) echo "console/ cpu/ disk/ control/" ;;
-    src/control/*) echo "console/ cpu/ disk/ control/dialogue.h control/introduction.h control/prompt_texts.h control/prompts.h control/report.h" ;;
-    platforms/posix/*) echo "console/ posix/" ;;
-    platforms/web/*) echo "console/ web/" ;;
-    platforms/dos/platform/*) echo "console/ platform/ runtime/ toolchain/" ;;
-    platforms/dos/runtime/* | platforms/dos/include/*) echo "runtime/ toolchain/" ;;
-    platforms/dos/toolchain/*) echo "toolchain/" ;;
+    src/platform/*) echo "platform/" ;;
+    src/console/*) echo "platform/ console/" ;;
+    src/cpu/*) echo "platform/ console/ cpu/" ;;
+    src/disk/*) echo "platform/ console/ cpu/ disk/" ;;
+    src/control/dialogue.*) echo "platform/ console/ control/dialogue.h" ;;
+    src/control/program.cpp | src/control/main.cpp) echo "platform/ console/ cpu/ disk/ control/" ;;
+    src/control/*) echo "platform/ console/ cpu/ disk/ control/dialogue.h control/introduction.h control/prompt_texts.h control/prompts.h control/report.h" ;;
+    platforms/posix/*) echo "platform/ posix/" ;;
+    platforms/web/*) echo "platform/ web/" ;;
+    platforms/dos/runtime/* | platforms/dos/include/*) echo "dos/runtime/ dos/toolchain/" ;;
+    platforms/dos/toolchain/*) echo "dos/toolchain/" ;;
+    platforms/dos/*) echo "platform/ dos/" ;;
     tests/support/fake_platform.* | tests/support/golden_screen.* | tests/support/ansi_screen.* | tests/support/test_helpers.h)
-        echo "console/" ;;
-    tests/support/*) echo "console/ cpu/ disk/ control/" ;;
-    tools/*) echo "console/ cpu/ disk/ control/ x86/ golden_screens.h" ;;
+        echo "platform/" ;;
+    tests/support/*) echo "platform/ console/ cpu/ disk/ control/" ;;
+    tools/*) echo "platform/ console/ cpu/ disk/ control/ x86/ golden_screens.h" ;;
     tests/* | bench/*) echo "ANY" ;;
     *) echo "NONE" ;;
     esac
@@ -68,6 +75,9 @@ check_file() {
         [ "$include" = "$(basename "${file%.*}").h" ] && ok=1
         [[ "$file" != src/* && "$include" != */* && -e "$(dirname "$file")/$include" ]] && ok=1
         [ $ok -eq 1 ] || fail "$file includes $include, against the order"
+        if [[ "$file" == platforms/* && ! -e "src/$include" && ! -e "platforms/$include" ]]; then
+            fail "$file includes $include, which is no path from src/ or platforms/"
+        fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 }
 
@@ -85,7 +95,7 @@ done
 # Within a room too the headers include one another one way: their
 # includes, each found beside the header or under an include root, form no
 # circle (tsort names the headers of one).
-include_roots=(src platforms platforms/dos tools tests/support)
+include_roots=(src platforms tools tests/support)
 included_file() {
     local root
     for root in "$(dirname "$1")" "${include_roots[@]}"; do

@@ -12,7 +12,7 @@ cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
 
 command -v clang++ >/dev/null || { echo "FAIL: clang++ is missing (scripts/install-deps.sh dos)"; exit 1; }
 target=(--target=msp430 -std=c++20 -ffreestanding -nostdinc -fno-exceptions -fno-rtti
-    -isystem platforms/dos/include -Isrc -Iplatforms/dos)
+    -isystem platforms/dos/include -Isrc -Iplatforms)
 # The DOS build's own warnings, and the conversions on top.
 warnings=(-Wall -Wextra -Wno-unknown-attributes -Wconversion -Wsign-conversion -Wsign-compare
     -Werror)
@@ -24,7 +24,7 @@ if ! echo "$model" | clang++ "${target[@]}" -fsyntax-only -x c++ - 2>/dev/null; 
     exit 1
 fi
 
-sources=$(find src platforms/dos/platform platforms/dos/runtime -name '*.cpp' | sort)
+sources=$(find src platforms/dos -name '*.cpp' | sort)
 [ -n "$sources" ] || { echo "FAIL: no sources found"; exit 1; }
 failures=0
 for file in $sources; do

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 #include "fake_platform.h"
 #include "test_helpers.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "console/key_codes.h"
-#include "console/line_input.h"
+#include "platform/key_codes.h"
+#include "platform/line_input.h"
 
 namespace {
 constexpr int32_t DAY_MS = 86400000;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/break_latch.h"
-#include "console/model_screen.h"
+#include "platform/break_latch.h"
+#include "platform/model_screen.h"
 
 struct FakeExit {
     int code;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/video_model.h"
+#include "platform/video_model.h"
 
 struct GoldenScreen {
     int first_row;

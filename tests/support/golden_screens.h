@@ -1,7 +1,7 @@
 // Golden screens that more than one check holds: the unit tests compare the
 // fake platform's screen with them, and the emulator check compares the
 // screen of the DOS executable with the same screens (printed for it by
-// tools/dos/golden_print).
+// golden_print, tools/golden_print.cpp).
 #pragma once
 
 #include <cstdint>

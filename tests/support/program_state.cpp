@@ -7,7 +7,7 @@
 #include "control/report.h"
 #include "cpu/cpu_benchmark.h"
 #include "disk/disk_benchmark.h"
-#include "disk/test_file.h"
+#include "disk/sector_io.h"
 
 // Each module that keeps state resets its own.
 void reset_program_state() {

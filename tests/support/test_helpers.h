@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/key_codes.h"
+#include "platform/key_codes.h"
 
 // Test names for tables of cases, made from each case's description: gtest
 // takes letters, digits and underscores only, so every other run of

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/format.h"
+#include "dos/runtime/format.h"
 
 extern "C" {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/runtime/dos_regs_layout.h"
 #include "runner.h"
-#include "runtime/dos_regs_layout.h"
 #include "test_snippet.h"
 
 namespace {

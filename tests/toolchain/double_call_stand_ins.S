@@ -2,8 +2,8 @@
 // functions of two 64-bit arguments (the first in R12-R15, the second at
 // 2(SP)) that return first - second + k in R12-R15, a k of their own, so
 // that the test sees which function ran and which argument came where.
-#include "runtime/function.inc"
-#include "toolchain/registers.h"
+#include "dos/runtime/function.inc"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086

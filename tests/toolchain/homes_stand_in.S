@@ -1,7 +1,7 @@
 // A word of storage for each home of registers.h that is no 8086 register,
 // named as the home. The DOS build gets them from the translator
 // (msp430_to_8086.py --homes); the snippets of the tests get them here.
-#include "toolchain/registers.h"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086

@@ -3,8 +3,8 @@
 // (dos_routines_test.cpp): stand-ins for the C++ functions they call, the
 // variables they set, a DosRegs record, and a call of the critical-error
 // routine as DOS makes it.
-#include "runtime/function.inc"
-#include "toolchain/registers.h"
+#include "dos/runtime/function.inc"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086

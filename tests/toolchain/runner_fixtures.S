@@ -1,7 +1,7 @@
 // Small functions for the runner's own tests (runner_test.cpp): some that
 // show where the arguments arrived, and some that break the convention or
 // the machine in one way each, which the runner must report.
-#include "toolchain/registers.h"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086

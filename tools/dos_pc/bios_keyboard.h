@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/video_model.h"
+#include "platform/video_model.h"
 
 struct Machine;
 struct Registers;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/video_model.h"
+#include "platform/video_model.h"
 
 struct Machine;
 struct Registers;

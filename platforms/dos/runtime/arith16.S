@@ -16,8 +16,8 @@
 // The homes are those of registers.h, whichever they are: a helper reads
 // its operands from them before it changes anything, keeps every 8086
 // register but AX and BP, and writes its result last.
-#include "runtime/function.inc"
-#include "toolchain/registers.h"
+#include "dos/runtime/function.inc"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086

@@ -23,8 +23,8 @@
 // registers.h before they change anything, keep every 8086 register but
 // AX and BP, and store their results last, so that they hold whichever
 // the homes are.
-#include "runtime/function.inc"
-#include "toolchain/registers.h"
+#include "dos/runtime/function.inc"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086

@@ -1,4 +1,4 @@
-#include "byte_strings.h"
+#include "dos/runtime/byte_strings.h"
 
 // Plain byte loops: the copies are small (the disk buffer's patterns and the
 // tests' observations), and the DOS build compiles them freestanding, so

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "byte_strings.h"
-#include "format.h"
-#include "soft_float.h"
+#include "dos/runtime/byte_strings.h"
+#include "dos/runtime/format.h"
+#include "dos/runtime/soft_float.h"
 
 extern "C" {
 

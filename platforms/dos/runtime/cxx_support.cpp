@@ -4,9 +4,9 @@
 // program ends through DOS, never by returning.
 #include <cstddef>
 
-#include "dos_services.h"
-#include "heap.h"
-#include "interrupts.h"
+#include "dos/runtime/dos_services.h"
+#include "dos/runtime/heap.h"
+#include "dos/runtime/interrupts.h"
 
 namespace {
 constexpr char PURE_VIRTUAL_TEXT[] = "\r\nQuorvalen: pure virtual function called\r\n";

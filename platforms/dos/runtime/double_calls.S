@@ -4,8 +4,8 @@
 // first operand in R12-R15, the second on the stack at 2(SP). The result
 // comes back as the function leaves it, in R12-R15 (R12 for the
 // comparison). R8-R10 are untouched, as these helpers must keep them.
-#include "runtime/function.inc"
-#include "toolchain/registers.h"
+#include "dos/runtime/function.inc"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086

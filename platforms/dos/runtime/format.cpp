@@ -1,8 +1,8 @@
-#include "format.h"
+#include "dos/runtime/format.h"
 
 #include <cstdint>
 
-#include "binary64.h"
+#include "dos/runtime/binary64.h"
 
 namespace dosrt {
 namespace {

@@ -1,4 +1,4 @@
-#include "heap.h"
+#include "dos/runtime/heap.h"
 
 namespace dosrt {
 

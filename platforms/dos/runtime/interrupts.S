@@ -8,10 +8,10 @@
 // homes of registers.h, and it reaches the record through BP, whose
 // addresses lie in SS, the program's data segment, while DS is the call's.
 // A service may leave the direction flag set; the body clears it again.
-#include "runtime/dos_regs_layout.h"
-#include "runtime/dos_services.h"
-#include "runtime/function.inc"
-#include "toolchain/registers.h"
+#include "dos/runtime/dos_regs_layout.h"
+#include "dos/runtime/dos_services.h"
+#include "dos/runtime/function.inc"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086

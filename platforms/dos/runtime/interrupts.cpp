@@ -1,4 +1,4 @@
-#include "interrupts.h"
+#include "dos/runtime/interrupts.h"
 
 DosRegs dos_regs(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     const uint16_t segment = dos_data_segment();

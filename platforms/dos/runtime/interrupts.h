@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos_regs_layout.h"
+#include "dos/runtime/dos_regs_layout.h"
 
 struct DosRegs {
     uint16_t ax, bx, cx, dx, si, di;

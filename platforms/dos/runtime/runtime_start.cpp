@@ -3,8 +3,8 @@
 // program. The build is freestanding, where main is an ordinary function.
 #include <cstdint>
 
-#include "heap.h"
-#include "interrupts.h"
+#include "dos/runtime/heap.h"
+#include "dos/runtime/interrupts.h"
 
 using Constructor = void (*)();
 

@@ -5,9 +5,9 @@
 // by a variable count are loops of single-bit shifts (a variable 64-bit
 // shift is a call there), products are shift and add, quotients and
 // remainders long division.
-#include "soft_float.h"
+#include "dos/runtime/soft_float.h"
 
-#include "binary64.h"
+#include "dos/runtime/binary64.h"
 
 namespace dosrt::soft {
 

@@ -20,11 +20,11 @@
 // index that may be a NaN only with >= (the report's ranking) and tests for
 // a NaN before it uses < or > on one (the report's bars), so that it reads
 // the same as on the host. __unorddf2 is nonzero when there is a NaN.
-#include "soft_float_calls.h"
+#include "dos/runtime/soft_float_calls.h"
 
 #include <cstdint>
 
-#include "soft_float.h"
+#include "dos/runtime/soft_float.h"
 
 extern "C" {
 

@@ -10,8 +10,8 @@
 // not), before any function of DOS 2.0: DOS 1.x gets its message through
 // function 09h and the end through int 20h. Like all of the program this is 8086 code,
 // which every PC from the 8088 on runs, so there is no processor check.
-#include "runtime/dos_services.h"
-#include "toolchain/registers.h"
+#include "dos/runtime/dos_services.h"
+#include "dos/toolchain/registers.h"
 
     .code16
     .arch i8086
