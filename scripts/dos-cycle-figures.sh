@@ -17,12 +17,21 @@
 #   scripts/dos-cycle-figures.sh [PROGRAM.EXE PROGRAM.elf]
 #
 # The program defaults to the DOS build's, build-dos/QUORVALE.EXE and its
-# map build-dos/quorvale.elf (QUORVALEN_DOS_EXECUTABLE and QUORVALEN_DOS_ELF
-# name others too); a build that is no 8086 code is reported as not timed.
-# The host build (build/, with the tests and benchmarks) is made as needed.
+# map build-dos/quorvale.elf, brought up to date first, so that the figures
+# are those of the sources their first line names (QUORVALEN_DOS_EXECUTABLE
+# and QUORVALEN_DOS_ELF, or the arguments, name another program, which is
+# then measured as it is); a build that is no 8086 code is reported as not
+# timed. The host build (build/, with the tests and benchmarks) is made as
+# needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [ $# -eq 0 ] && [ -z "${QUORVALEN_DOS_EXECUTABLE:-}" ]; then
+    scripts/build-dos.sh >/dev/null
+    label="Figures of $(tools/build-label.sh)"
+else
+    label="Figures of ${1:-$QUORVALEN_DOS_EXECUTABLE} as it was given"
+fi
 exe=${1:-${QUORVALEN_DOS_EXECUTABLE:-$(scripts/built-path.sh build-dos dos_exe)}}
 elf=${2:-${QUORVALEN_DOS_ELF:-$(scripts/built-path.sh build-dos dos_elf)}}
 # Named in the output as from the source folder, where they are in it.
@@ -33,6 +42,6 @@ elf=${elf#"$PWD/"}
 cmake --build build --target dos_cycle_figures >/dev/null
 figures=$(scripts/built-path.sh build dos_cycle_figures)
 kernels=$(scripts/built-path.sh build dos_kernels_8086)
-echo "Figures of $(tools/build-label.sh)"
+echo "$label"
 echo
 "$figures" "$kernels" "$exe" "$elf"

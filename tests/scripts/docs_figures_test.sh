@@ -162,5 +162,18 @@ labelled() {
 labelled docs/dos.md 2
 labelled docs/web.md 1
 
+# A label names the commit of the sources, so a script that labels its
+# figures measures a build of them: it builds its edition before it prints
+# the label, and a build left from older sources cannot pass for this one.
+for script in $(grep -l 'tools/build-label.sh' scripts/*.sh); do
+    label_line=$(grep -n 'tools/build-label.sh' "$script" | head -1 | cut -d: -f1)
+    build_line=$(grep -nE '^[^#]*scripts/build-(dos|web)\.sh' "$script" | head -1 | cut -d: -f1)
+    if [ -n "$build_line" ] && [ "$build_line" -lt "$label_line" ]; then
+        pass "$script builds what it measures before it names the build"
+    else
+        fail "$script names the build of the sources without building it first"
+    fi
+done
+
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "all checks of the docs' figures passed"
