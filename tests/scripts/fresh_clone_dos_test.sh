@@ -10,13 +10,8 @@
 # DOSBox, with 0, and the clone is left as clean as it came.
 set -u
 . "$(dirname "$0")/fresh_clone_lib.sh"
-
-for tool in dosbox Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "FAIL: $tool is missing (scripts/install-deps.sh emulator installs it)"
-        exit 1
-    }
-done
+. "$(dirname "$0")/dos_launcher_lib.sh"
+need_emulator_tools
 LAUNCH_LIMIT=480 # seconds for the first build and the start, on a busy machine
 
 # The commands as the pages give them.
@@ -33,15 +28,7 @@ clean_up() {
     [ -n "$launcher_pid" ] && kill -- "-$launcher_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
-    >"$WORK/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.1
-done
-[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "no X server"; finish; }
-export DISPLAY=":$(cat "$WORK/display")"
+start_private_x "$WORK" || { fail "no X server"; finish; }
 
 # The launcher in a process group of its own, so that a hang can be ended
 # whole. The exit code goes to C:EXIT.TXT (ERRORLEVEL n holds for codes of
@@ -53,30 +40,8 @@ echo "in the clone: $launch, then at DOSBox's prompt: CONFIG -get cpu cycles; $m
     >"$WORK/stdout" 2>"$WORK/stderr") &
 launcher_pid=$!
 
-# Keys typed before the program waits are type-ahead, which its first
-# question discards, so Q is pressed until the launcher has ended.
-ended=0
-for ((i = 0; i < LAUNCH_LIMIT * 2; i++)); do
-    if ! kill -0 "$launcher_pid" 2>/dev/null; then
-        ended=1
-        break
-    fi
-    window=$(xdotool search --name '^DOSBox' 2>/dev/null | head -1)
-    if [ -n "$window" ]; then
-        xdotool windowfocus --sync "$window" 2>/dev/null
-        xdotool key q 2>/dev/null
-    fi
-    sleep 0.5
-done
-if [ $ended = 1 ]; then
-    wait "$launcher_pid"
-    code=$?
-    launcher_pid=""
-    [ $code = 0 ] && pass "the launcher ends with DOSBox, with 0" || fail "the launcher ended with $code"
-else
-    fail "the launcher did not end within $LAUNCH_LIMIT s"
+quit_launcher $LAUNCH_LIMIT "the launcher ends with DOSBox, with 0" ||
     head -c 2000 "$WORK/stdout" "$WORK/stderr"
-fi
 
 # dos_file NAME: a file that DOSBox wrote on drive C, the clone, without
 # its DOS line ends; removed from the clone.

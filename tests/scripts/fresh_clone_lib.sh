@@ -89,12 +89,14 @@ foreground_folder() { term display-message -p -t user '#{pane_current_path}'; }
 # shell_waits: the shell runs no command (it has no child).
 shell_waits() { ! pgrep -P "$(term display-message -p -t user '#{pane_pid}')" >/dev/null; }
 
-# wait_for TEXT SECONDS: until the terminal shows TEXT; shows the screen if
-# it does not.
-wait_for() {
+# watch_for TEXT SECONDS STOP: until the terminal shows TEXT, or, with STOP
+# true, until the command typed has ended without showing it; shows the
+# screen if it does not show TEXT.
+watch_for() {
     local i
     for ((i = 0; i < $2 * 10; i++)); do
         screen | grep -qF -- "$1" && return 0
+        [ "$3" = true ] && [ $i -gt 10 ] && shell_waits && break
         sleep 0.1
     done
     echo "--- the terminal, waiting for '$1':"
@@ -102,21 +104,11 @@ wait_for() {
     echo "---"
     return 1
 }
-
+# wait_for TEXT SECONDS: until the terminal shows TEXT.
+wait_for() { watch_for "$1" "$2" false; }
 # wait_for_program TEXT SECONDS: until the terminal shows TEXT, or the
 # command typed has ended without showing it.
-wait_for_program() {
-    local i
-    for ((i = 0; i < $2 * 10; i++)); do
-        screen | grep -qF -- "$1" && return 0
-        [ $i -gt 10 ] && shell_waits && break
-        sleep 0.1
-    done
-    echo "--- the terminal, waiting for '$1':"
-    screen
-    echo "---"
-    return 1
-}
+wait_for_program() { watch_for "$1" "$2" true; }
 
 # wait_for_shell SECONDS: until the command typed has ended and the shell
 # waits again.
@@ -143,4 +135,13 @@ read_exit_code() {
         sleep 0.1
     done
     LAST_CODE=none
+}
+
+# png_size FILE: WIDTHxHEIGHT of the PNG picture in FILE, nothing when FILE
+# is no PNG.
+png_size() {
+    python3 -c 'import struct, sys
+data = open(sys.argv[1], "rb").read(24)
+assert data[:8] == b"\x89PNG\r\n\x1a\n"
+print("%dx%d" % struct.unpack(">II", data[16:24]))' "$1" 2>/dev/null
 }

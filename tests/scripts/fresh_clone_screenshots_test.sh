@@ -32,10 +32,7 @@ kept=$(cd "$CLONE/docs/screenshots" && ls -- *.png | grep -v '^web-')
 [ -n "$kept" ] || fail "docs/screenshots/ holds no picture of the terminal edition"
 for picture in $kept; do
     file="$shots/$picture"
-    size=$(python3 -c 'import struct, sys
-data = open(sys.argv[1], "rb").read(24)
-assert data[:8] == b"\x89PNG\r\n\x1a\n"
-print("%dx%d" % struct.unpack(">II", data[16:24]))' "$file" 2>/dev/null)
+    size=$(png_size "$file")
     [ "$size" = $WINDOW ] && pass "$picture: a $size picture of the window, made anew" ||
         fail "$picture: '$size' at $file, want a $WINDOW PNG"
 done

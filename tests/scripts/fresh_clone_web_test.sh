@@ -79,10 +79,7 @@ kept=$(cd "$CLONE/docs/screenshots" && ls -- web-*.png)
 [ -n "$kept" ] || fail "docs/screenshots/ holds no picture of the web edition"
 for picture in $kept; do
     file="$shots/$picture"
-    size=$(python3 -c 'import struct, sys
-data = open(sys.argv[1], "rb").read(24)
-assert data[:8] == b"\x89PNG\r\n\x1a\n"
-print("%dx%d" % struct.unpack(">II", data[16:24]))' "$file" 2>/dev/null)
+    size=$(png_size "$file")
     [ -n "$size" ] && pass "$picture: a $size picture, made anew" || fail "$picture: no picture at $file"
 done
 

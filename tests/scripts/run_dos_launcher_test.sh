@@ -19,12 +19,8 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-for tool in dosbox Xvfb xdotool; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "FAIL: $tool is missing (scripts/install-deps.sh emulator installs it)"
-        exit 1
-    }
-done
+. "$(dirname "$0")/dos_launcher_lib.sh"
+need_emulator_tools
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvalen-run-dos.XXXXXX")
 xvfb_pid="" launcher_pid=""
@@ -36,15 +32,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$WORK/c" "$WORK/home"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
-    >"$WORK/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.1
-done
-[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "no X server"; exit 1; }
-export DISPLAY=":$(cat "$WORK/display")"
+start_private_x "$WORK" || { fail "no X server"; exit 1; }
 
 # The launcher in a process group of its own, so that a hang can be ended
 # whole; HOME is a scratch folder for DOSBox's own settings file.
@@ -53,30 +41,7 @@ export DISPLAY=":$(cat "$WORK/display")"
     >"$WORK/stdout" 2>"$WORK/stderr") &
 launcher_pid=$!
 
-# Keys typed before the program waits are type-ahead, which its first
-# question discards, so Q is pressed until the launcher has ended.
-ended=0
-for ((i = 0; i < 240; i++)); do
-    if ! kill -0 "$launcher_pid" 2>/dev/null; then
-        ended=1
-        break
-    fi
-    window=$(xdotool search --name '^DOSBox' 2>/dev/null | head -1)
-    if [ -n "$window" ]; then
-        xdotool windowfocus --sync "$window" 2>/dev/null
-        xdotool key q 2>/dev/null
-    fi
-    sleep 0.5
-done
-if [ $ended = 1 ]; then
-    wait "$launcher_pid"
-    code=$?
-    launcher_pid=""
-    [ $code = 0 ] && pass "Q at the first page, then DOSBox's exit: the launcher ends with 0" ||
-        fail "the launcher ended with $code"
-else
-    fail "the launcher did not end within 120 s"
-fi
+quit_launcher 120 "Q at the first page, then DOSBox's exit: the launcher ends with 0"
 
 code=$(tr -d "\r\n " <"$WORK/c/EXIT.TXT" 2>/dev/null)
 [ "$code" = 1 ] && pass "the program ran on drive C and ended with 1 at Q" ||
