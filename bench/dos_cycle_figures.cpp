@@ -45,7 +45,6 @@ namespace {
 
 constexpr int TESTS = CPU_TESTS;
 
-constexpr int16_t ITERATIONS[TESTS] = {FIB_ITERATIONS, FILL_ITERATIONS, SIEVE_ITERATIONS};
 constexpr uint16_t COM_ORIGIN = 0x100;
 
 struct Timing {
@@ -145,7 +144,7 @@ Timing time_hand_kernels(const std::string& path) {
         }
         for (int k = 0; k < PC_MODELS; ++k) {
             t.kernel[i][k] = static_cast<double>(r->clocks[k]);
-            t.test[i][k] = t.kernel[i][k] * ITERATIONS[i];
+            t.test[i][k] = t.kernel[i][k] * CPU_TEST_ITERATIONS[i];
         }
     }
     machine_free(m);
@@ -239,7 +238,6 @@ double program_index(const int32_t (&ms)[TESTS]) {
     return cpu_index;
 }
 
-constexpr double REFERENCE_MS[TESTS] = {FIB_REFERENCE_MS, FILL_REFERENCE_MS, SIEVE_REFERENCE_MS};
 constexpr double PHASE_REFERENCE_MS[DISK_PHASES] = {
     FILE_WRITE_REFERENCE_MS, SECTOR_WRITE_REFERENCE_MS, FILE_READ_REFERENCE_MS,
     SECTOR_READ_REFERENCE_MS, RANDOM_READ_REFERENCE_MS};
@@ -317,8 +315,8 @@ constexpr double OUTPUT_CALL_INSTRUCTIONS = 600;
 constexpr double TICKS_PER_TEST = 8;
 
 double dos_calls_ms(const ProgramClocks& p, int test, PcModel model) {
-    const double instructions =
-        ITERATIONS[test] * STATUS_CALL_INSTRUCTIONS + TICKS_PER_TEST * OUTPUT_CALL_INSTRUCTIONS;
+    const double instructions = CPU_TEST_ITERATIONS[test] * STATUS_CALL_INSTRUCTIONS +
+                                TICKS_PER_TEST * OUTPUT_CALL_INSTRUCTIONS;
     return instructions * p.clocks_per_instruction[static_cast<int>(model)] * 1000.0 /
            model_info(model).clock_hz;
 }
@@ -394,7 +392,7 @@ int main(int argc, char** argv) {
     for (const char* name : CPU_TEST_NAMES) std::printf(" %12s", name);
     std::printf("   %6s   %6s\n", "index", "table");
     std::printf("  %-28s", "Reference (AT Model 99)");
-    for (double ms : REFERENCE_MS) std::printf(" %9.0f ms", ms);
+    for (double ms : CPU_TEST_REFERENCE_MS) std::printf(" %9.0f ms", ms);
     std::printf("\n");
 
     const Timing hand = time_hand_kernels(argv[1]);

@@ -11,7 +11,6 @@
 #include <iterator>
 #include <string>
 
-#include "cpu/cpu_benchmark.h"
 #include "cpu_watch.h"
 #include "dos_build.h"
 #include "program_clocks.h"
@@ -19,8 +18,6 @@
 
 namespace {
 
-constexpr double REFERENCE_MS[CPU_TESTS] = {FIB_REFERENCE_MS, FILL_REFERENCE_MS,
-                                            SIEVE_REFERENCE_MS};
 constexpr double TOLERANCE = 0.10;
 
 const ProgramClocks& counted() {
@@ -40,8 +37,8 @@ TEST_P(ReferenceMachine, TakesTheReferenceTimeWithinATenth) {
     const int test = GetParam();
     const double ms = clocks_to_ms(p.cpu_test[test][static_cast<int>(PcModel::at_model_99)],
                                    PcModel::at_model_99);
-    EXPECT_NEAR(ms / REFERENCE_MS[test], 1.0, TOLERANCE)
-        << CPU_TEST_NAMES[test] << ": " << ms << " ms by the count, " << REFERENCE_MS[test]
+    EXPECT_NEAR(ms / CPU_TEST_REFERENCE_MS[test], 1.0, TOLERANCE)
+        << CPU_TEST_NAMES[test] << ": " << ms << " ms by the count, " << CPU_TEST_REFERENCE_MS[test]
         << " ms on the reference machine";
 }
 

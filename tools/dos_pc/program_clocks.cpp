@@ -5,12 +5,10 @@
 
 #include "control/prompt_texts.h"
 #include "cpu/cpu_test_symbols.h"
-#include "cpu/cpu_tests.h"
 #include "machine.h"
 
 namespace {
 
-constexpr int16_t ITERATIONS[CPU_TESTS] = {FIB_ITERATIONS, FILL_ITERATIONS, SIEVE_ITERATIONS};
 // The tests' symbols in the same order.
 static_assert(std::size(CPU_TEST_SYMBOLS) == CPU_TESTS &&
               std::string_view(CPU_TEST_SYMBOLS[0].test) == "fib" &&
@@ -56,10 +54,11 @@ std::string check_cpu_tests(const Machine& m) {
     for (int i = 0; i < CPU_TESTS; ++i) {
         const RoutineClocks* kernel = routine_clocks(m, CPU_TEST_SYMBOLS[i].kernel);
         const RoutineClocks* driver = routine_clocks(m, CPU_TEST_SYMBOLS[i].driver);
-        if (!kernel || !driver || kernel->outer_calls != static_cast<uint64_t>(ITERATIONS[i]) ||
+        if (!kernel || !driver ||
+            kernel->outer_calls != static_cast<uint64_t>(CPU_TEST_ITERATIONS[i]) ||
             driver->outer_calls != 1)
             return std::string(CPU_TEST_SYMBOLS[i].driver) + " did not run its kernel " +
-                   std::to_string(ITERATIONS[i]) + " times";
+                   std::to_string(CPU_TEST_ITERATIONS[i]) + " times";
     }
     return "";
 }
@@ -111,7 +110,7 @@ ProgramClocks count_program(const std::vector<uint8_t>& image,
                 p.cpu_test[i][k] = routine_clocks(m, CPU_TEST_SYMBOLS[i].driver)->clocks[k];
                 p.kernel_call[i][k] =
                     static_cast<double>(routine_clocks(m, CPU_TEST_SYMBOLS[i].kernel)->clocks[k]) /
-                    ITERATIONS[i];
+                    CPU_TEST_ITERATIONS[i];
             }
         for (int k = 0; k < PC_MODELS; ++k)
             p.clocks_per_instruction[k] =

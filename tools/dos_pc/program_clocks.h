@@ -11,11 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "cpu/cpu_benchmark.h"
+#include "cpu/cpu_tests.h"
 #include "x86/clocks8086.h"
 
 inline constexpr int CPU_TESTS = 3;
 inline constexpr int DISK_PHASES = 5;
 inline constexpr const char* CPU_TEST_NAMES[CPU_TESTS] = {"Fibonacci", "Buffer fill", "Sieve"};
+// How many times each driver runs its kernel, in the same order.
+inline constexpr int16_t CPU_TEST_ITERATIONS[CPU_TESTS] = {FIB_ITERATIONS, FILL_ITERATIONS,
+                                                           SIEVE_ITERATIONS};
+// Their times on the reference machine.
+inline constexpr double CPU_TEST_REFERENCE_MS[CPU_TESTS] = {FIB_REFERENCE_MS, FILL_REFERENCE_MS,
+                                                            SIEVE_REFERENCE_MS};
 inline constexpr const char* DISK_PHASE_NAMES[DISK_PHASES] = {
     "file write", "sector write", "file read", "sector read", "random read"};
 
