@@ -1,6 +1,7 @@
 # The options that the DOS build compiles C++ with, written once for it and
 # for the toolchain tests, which compile their translated corpus as the
-# build compiles the program (tests/toolchain/CMakeLists.txt).
+# build compiles the program (tests/toolchain/CMakeLists.txt); scripts read
+# them from print_compile_options.cmake.
 #
 # 8086 code through the MSP430 target and the translator (toolchain.cmake),
 # with floating point in software (runtime/soft_float.cpp). Without a C

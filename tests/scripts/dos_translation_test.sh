@@ -14,16 +14,16 @@ set -u
 cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
 
 compilers=(clang++ clang++-19)
-for tool in "${compilers[@]}" as python3; do
+for tool in "${compilers[@]}" as python3 cmake; do
     command -v $tool >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh dos)"; exit 1; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 translator=platforms/dos/toolchain/msp430_to_8086.py
-flags=(--target=msp430 -std=c++20 -Oz -ffreestanding -nostdinc -fno-exceptions
-    -fno-rtti -fno-threadsafe-statics -fno-c++-static-destructors -fno-asynchronous-unwind-tables
-    -fno-unwind-tables -ffunction-sections -fdata-sections -Wall -Wextra -Werror
-    -Wno-unknown-attributes -isystem platforms/dos/include -Isrc -Iplatforms)
+# The DOS build's own compile options, on its target, with its include folders.
+mapfile -t build_options < <(cmake -P platforms/dos/print_compile_options.cmake)
+[ ${#build_options[@]} -gt 0 ] || { echo "FAIL: platforms/dos/print_compile_options.cmake prints no option"; exit 1; }
+flags=(--target=msp430 -std=c++20 "${build_options[@]}" -isystem platforms/dos/include -Isrc -Iplatforms)
 
 failures=0
 fail() {
