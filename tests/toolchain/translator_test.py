@@ -213,13 +213,13 @@ class OneProcess(unittest.TestCase):
 
 
 class Dump(unittest.TestCase):
-    def dump(self, body, *passes):
+    def dump(self, body, *passes, options=()):
         with tempfile.TemporaryDirectory() as work:
             source = os.path.join(work, "case.s")
             with open(source, "w", encoding="utf-8") as f:
                 f.write(f".section .text.f,\"ax\",@progbits\n.globl f\nf:\n{body}\n")
             command = [sys.executable, os.path.join(TOOLCHAIN, "msp430_to_8086.py"), source,
-                       "-o", os.path.join(work, "out.s")]
+                       "-o", os.path.join(work, "out.s"), *options]
             for name in passes:
                 command += ["--dump", name]
             return subprocess.run(command, capture_output=True, text=True)
@@ -246,6 +246,13 @@ class Dump(unittest.TestCase):
         done = self.dump("\tret", "fold")
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("invalid choice: 'fold'", done.stderr)
+
+    def test_a_pass_that_the_options_leave_out_is_refused(self):
+        # A dump that could never be printed would pass for an empty record.
+        done = self.dump("\tret", "bp", "homes", options=["--as-written"])
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("--dump homes: --as-written leaves that pass out", done.stderr)
+        self.assertEqual(done.stdout, "")
 
 
 class AsWritten(unittest.TestCase):

@@ -44,7 +44,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from translator.emit import HEADER  # noqa: E402
 from translator.forms import FORMS, TranslationError  # noqa: E402
 from translator.ir import read_facts  # noqa: E402
-from translator.pipeline import PASS_NAMES, translate_file  # noqa: E402
+from translator.pipeline import PASS_NAMES, SPEED_REWRITES, translate_file  # noqa: E402
 from translator.registers import HOMES, home_register  # noqa: E402
 
 
@@ -78,6 +78,9 @@ def main():
                         metavar="PASS", help="print each function's record after the pass "
                         f"PASS ({', '.join(PASS_NAMES)}); may be given again")
     args = parser.parse_args()
+    for name in args.dump:
+        if args.as_written and name in SPEED_REWRITES:
+            parser.error(f"--dump {name}: --as-written leaves that pass out")
     if args.forms:
         print("\n".join(sorted(FORMS)))
         return 0
