@@ -29,6 +29,7 @@
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
 #include "disk/sector_io.h"
+#include "disk/test_file_name.h"
 #include "platform/key_codes.h"
 #include "platform/model_screen.h"
 #include "posix/posix_files_part.h"
@@ -43,7 +44,7 @@ constexpr int PHASES = 5;
 // conditions.
 constexpr int RUNS = 15;
 const char* const DRIVE_VARIABLE = "QUORVALEN_DRIVE_T";
-const char* const TEST_FILE_PATH = "T:$DEMO$$$.$$$";
+const char* const TEST_FILE_PATH = "T:" TEST_FILE_NAME;
 
 // The program's own services, with the files on the real file system and
 // no terminal: the screen is only modelled, no key ever waits.
@@ -280,7 +281,7 @@ bool set_up_test_file() {
     if (absolute == nullptr) return false;
     work_directory = absolute;
     std::free(absolute);
-    test_file = work_directory + "/$DEMO$$$.$$$";
+    test_file = work_directory + "/" TEST_FILE_NAME;
     setenv(DRIVE_VARIABLE, work_directory.c_str(), 1);
     install_platform(&bench_platform);
     bench_platform.files->set_verify(true); // as the program switches it on at start-up

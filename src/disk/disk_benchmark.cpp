@@ -4,8 +4,9 @@
 #include "cpu/timing.h"
 #include "disk/disk_phases.h"
 #include "disk/sector_io.h"
+#include "disk/test_file_name.h"
 
-char test_file_path[15] = "?:$DEMO$$$.$$$";
+char test_file_path[15] = "?:" TEST_FILE_NAME;
 double sequential_index = 0.0;
 double random_index = 0.0;
 

@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "disk/test_file_name.h"
+
 struct Machine;
 struct Registers;
 
 enum class DosVersion { v1_10, v2_10, v3_30 };
 
-inline constexpr const char* TEST_FILE = "$DEMO$$$.$$$";
+inline constexpr const char* TEST_FILE = TEST_FILE_NAME;
 // The files of the redirections, on drive C.
 inline constexpr const char* INPUT_FILE = "KEYS.TXT";
 inline constexpr const char* OUTPUT_FILE = "OUT.TXT";

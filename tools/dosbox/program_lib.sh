@@ -9,7 +9,10 @@
 
 # shellcheck source=tools/prompts.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../prompts.sh" || return 1
-TEST_FILE='$DEMO$$$.$$$'
+# The test file's name, read from the program's sources.
+TEST_FILE=$(sed -n 's/^#define TEST_FILE_NAME "\(.*\)"$/\1/p' \
+    "$(dirname "${BASH_SOURCE[0]}")/../../src/disk/test_file_name.h")
+[ -n "$TEST_FILE" ] || { echo "program_lib.sh: no TEST_FILE_NAME in src/disk/test_file_name.h" >&2; return 1; }
 
 # program_start NAME MACHINE CYCLES MOUNT_OPTIONS: an emulated PC that runs
 # the program as an operator starts it (typing QUORVALEN), calibrated and

@@ -114,7 +114,13 @@ export function status(page) {
   return page.$eval('#status', (element) => element.textContent);
 }
 
-export const TEST_FILE = '$DEMO$$$.$$$';
+// The test file's name, read from the program's sources.
+export const TEST_FILE = (() => {
+  const header = readFileSync(new URL('../../src/disk/test_file_name.h', import.meta.url), 'utf8');
+  const found = header.match(/^#define TEST_FILE_NAME "(.*)"$/m);
+  if (!found) throw new Error('src/disk/test_file_name.h defines no TEST_FILE_NAME');
+  return found[1];
+})();
 
 // The program's prompts by their names in src/control/prompt_texts.h
 // (PROMPTS.PAGE_PROMPT and the rest), read from that header, where the
