@@ -6,8 +6,9 @@
 # size is the build's figure rounded as N is written (to a whole KB, or to
 # tens of KB for a figure that ends in 0); the package's name carries the
 # project's version; the reference speed in DOSBox that they give is the
-# launcher's, and the DOSBox figures on the page show about 1 there; and
-# each page that shows a figure script's output says which build it is of.
+# launcher's, and the DOSBox figures on the page show about 1 there; each
+# page that shows a figure script's output says which build it is of; and
+# the pictures that the pages show are those of docs/, all of them.
 set -u
 : "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
 : "${BUILD_DIR:?BUILD_DIR must name the build folder}"
@@ -174,6 +175,23 @@ for script in $(grep -l 'tools/build-label.sh' scripts/*.sh); do
         fail "$script names the build of the sources without building it first"
     fi
 done
+
+# --- The pictures -------------------------------------------------------------------
+
+# Every picture that a page shows is in the tree, and every picture of docs/
+# is shown by a page (the picture scripts take none for nobody).
+pages=(README.md docs/*.md)
+before=$failures
+for page in "${pages[@]}"; do
+    for picture in $(grep -oE '!\[[^]]*\]\([^)]+\.png\)' "$page" | sed -E 's/.*\(([^)]+)\)/\1/'); do
+        [ -f "$(dirname "$page")/$picture" ] || fail "$page shows $picture, which is not there"
+    done
+done
+for picture in $(git ls-files 'docs/*.png'); do
+    grep -qE "[(/]$(basename "$picture" | sed 's/[.]/[.]/g')\)" "${pages[@]}" ||
+        fail "$picture is shown by no page"
+done
+[ $failures = "$before" ] && pass "each picture that a page shows is there, and each is shown"
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "all checks of the docs' figures passed"
