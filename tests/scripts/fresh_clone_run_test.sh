@@ -6,7 +6,12 @@
 #   the same run.sh typed from another folder starts the program in that
 #   folder (its drive C);
 #   cmake --install build --prefix ~/.local puts the program and its manual
-#   page there, where the shell and man find them;
+#   page there, where the shell and man find them; the system-wide install,
+#   as root, puts the files that the README names under /usr/local (here
+#   with DESTDIR, into a scratch root); man -l reads the built page;
+#   (cd build && cpack -G DEB) makes the package that the README's apt
+#   command names, and apt takes it (simulated: the test installs nothing
+#   on the machine);
 #   the manual page's tmux example, read from the installed page, starts the
 #   program in its 80x25 session, with the first page whole; from another
 #   shell its capture-pane line copies the report while the run-again
@@ -73,6 +78,57 @@ read_exit_code
 page=$(PATH="$HOME/.local/bin:$PATH" man -w quorvalen 2>&1)
 [ "$page" = "$HOME/.local/share/man/man1/quorvalen.1.gz" ] && pass "man finds the installed page" ||
     fail "man -w quorvalen: $page"
+
+# --- Installing for everyone, as root -----------------------------------------------
+# The line as the README gives it, typed with DESTDIR before it, so that the
+# files land in a scratch root rather than on the machine.
+system_line=$(grep -E '^    cmake --install build --prefix /usr/local +# ' "$CLONE/README.md")
+system_install=$(sed -E 's/^    (.*[^ ]) +# .*/\1/' <<<"$system_line")
+system_files=$(sed -E 's/.*# +//' <<<"$system_line")
+if [ -z "$system_line" ]; then
+    fail "the README no longer gives the system-wide cmake --install line"
+else
+    type_line "DESTDIR=$WORK/root $system_install >/dev/null"
+    wait_for_shell 60 || fail "$system_install did not end"
+    read_exit_code
+    [ "$LAST_CODE" = 0 ] || fail "$system_install ended with $LAST_CODE"
+    installed=$(cd "$WORK/root/usr/local" 2>/dev/null && find . -type f | sed 's|^\./||' | sort | xargs)
+    wanted=$(grep -oE '[a-z0-9._]+(/[a-z0-9._]+)+' <<<"$system_files" | sort | xargs)
+    [ "$installed" = "$wanted" ] && pass "$system_install puts $system_files under /usr/local" ||
+        fail "$system_install installs '$installed', the README says '$wanted'"
+fi
+
+# --- The built manual page -----------------------------------------------------
+read_built="man -l build/man/quorvalen.1"
+in_readme "$read_built"
+type_line "MANPAGER=cat MANWIDTH=80 $read_built >$WORK/page.txt 2>&1"
+wait_for_shell 30 || fail "$read_built did not end"
+read_exit_code
+[ "$LAST_CODE" = 0 ] && grep -q "^NAME" "$WORK/page.txt" && grep -q "^EXIT STATUS" "$WORK/page.txt" &&
+    pass "$read_built shows the page" || fail "$read_built ended with $LAST_CODE: $(head -3 "$WORK/page.txt")"
+
+# --- The Debian package --------------------------------------------------------
+package="(cd build && cpack -G DEB)"
+in_readme "    $package"
+apt_line=$(sed -n 's/^    sudo apt install \(\.\/build\/[^ ]*\.deb\)$/\1/p' "$CLONE/README.md")
+type_line "$package >$WORK/cpack.log 2>&1"
+wait_for_shell 120 || fail "$package did not end"
+read_exit_code
+if [ "$LAST_CODE" != 0 ]; then
+    fail "$package ended with $LAST_CODE: $(tail -5 "$WORK/cpack.log")"
+elif [ -z "$apt_line" ]; then
+    fail "the README no longer gives 'sudo apt install ./build/....deb'"
+elif [ ! -f "$CLONE/$apt_line" ]; then
+    fail "$package made no $apt_line, the package that the README installs: $(cd "$CLONE/build" && ls -- *.deb 2>&1)"
+else
+    pass "$package makes $apt_line"
+    type_line "apt-get install --simulate $apt_line >$WORK/apt.log 2>&1"
+    wait_for_shell 60 || fail "apt-get install --simulate did not end"
+    read_exit_code
+    [ "$LAST_CODE" = 0 ] && grep -q "^Inst quorvalen " "$WORK/apt.log" &&
+        pass "apt takes $apt_line (simulated)" ||
+        fail "apt-get install --simulate $apt_line ended with $LAST_CODE: $(tail -3 "$WORK/apt.log")"
+fi
 
 # --- The manual page's tmux example ------------------------------------------------
 # The example's commands as the installed page shows them: those of the
