@@ -17,3 +17,10 @@ set(QUORVALEN_DOS_COMPILE_OPTIONS
     -fno-c++-static-destructors -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-stack-protector -ffunction-sections -fdata-sections -Oz
     -Wall -Wextra -Werror -Wno-unknown-attributes)
+
+# The program's sources that the build compiles with every variable in
+# memory (toolchain/compile8086.py --variables-in-memory), from the source
+# folder: the CPU kernels, the measured load, whose code is that of a C
+# compiler of 1987, so that the reference machine takes the reference times
+# (docs/dos.md).
+set(QUORVALEN_DOS_IN_MEMORY_SOURCES src/cpu/cpu_kernels.cpp)

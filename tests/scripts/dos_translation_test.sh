@@ -69,9 +69,11 @@ translate_in_one_process() {
 }
 
 sources=$(find src platforms/dos -name '*.cpp' | sort)
-# The sources that the DOS build compiles with every variable in memory
-# (platforms/dos/CMakeLists.txt), and the corpus of such code.
-in_memory=(src/cpu/cpu_kernels.cpp tests/toolchain/corpus_in_memory.cpp)
+# The sources that the DOS build compiles with every variable in memory, and
+# the corpus of such code.
+mapfile -t in_memory < <(cmake -DLIST=in-memory-sources -P platforms/dos/print_compile_options.cmake)
+[ ${#in_memory[@]} -gt 0 ] || { echo "FAIL: the DOS build compiles no source with its variables in memory"; exit 1; }
+in_memory+=(tests/toolchain/corpus_in_memory.cpp)
 corpus_forms=
 for clang in "${compilers[@]}"; do
     out=$work/$clang
