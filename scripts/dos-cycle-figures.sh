@@ -17,28 +17,36 @@
 #   scripts/dos-cycle-figures.sh [PROGRAM.EXE PROGRAM.elf]
 #
 # The program defaults to the DOS build's, build-dos/QUORVALE.EXE and its
-# map build-dos/quorvale.elf, brought up to date first, so that the figures
+# linked ELF build-dos/quorvale.elf, brought up to date first, so that the figures
 # are those of the sources their first line names (QUORVALEN_DOS_EXECUTABLE
 # and QUORVALEN_DOS_ELF, or the arguments, name another program, which is
 # then measured as it is); a build that is no 8086 code is reported as not
 # timed. The host build (build/, with the tests and benchmarks) is made as
 # needed.
 set -euo pipefail
+# A program given is taken from the folder the script is run in.
+given_exe=${1:-${QUORVALEN_DOS_EXECUTABLE:-}}
+given_elf=${2:-${QUORVALEN_DOS_ELF:-}}
+[ -z "$given_exe" ] || given_exe=$(realpath -m "$given_exe")
+[ -z "$given_elf" ] || given_elf=$(realpath -m "$given_elf")
 cd "$(dirname "$0")/.."
 
-if [ $# -eq 0 ] && [ -z "${QUORVALEN_DOS_EXECUTABLE:-}" ]; then
+if [ -z "$given_exe" ]; then
     scripts/build-dos.sh >/dev/null
     label="Figures of $(tools/build-label.sh)"
 else
     label="Figures of ${1:-$QUORVALEN_DOS_EXECUTABLE} as it was given"
 fi
-exe=${1:-${QUORVALEN_DOS_EXECUTABLE:-$(scripts/built-path.sh build-dos dos_exe)}}
-elf=${2:-${QUORVALEN_DOS_ELF:-$(scripts/built-path.sh build-dos dos_elf)}}
+exe=${given_exe:-$(scripts/built-path.sh build-dos dos_exe)}
+elf=${given_elf:-$(scripts/built-path.sh build-dos dos_elf)}
 # Named in the output as from the source folder, where they are in it.
 exe=${exe#"$PWD/"}
 elf=${elf#"$PWD/"}
-[ -d build ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVALEN_TESTS=ON \
-    -DQUORVALEN_BENCH=ON >/dev/null
+scripts/install-deps.sh clocks
+# The host build with the tests' PC and the benchmarks, whatever made it.
+release=()
+[ -f build/CMakeCache.txt ] || release=(-DCMAKE_BUILD_TYPE=Release)
+cmake -S . -B build "${release[@]}" -DQUORVALEN_TESTS=ON -DQUORVALEN_BENCH=ON >/dev/null
 cmake --build build --target dos_cycle_figures >/dev/null
 figures=$(scripts/built-path.sh build dos_cycle_figures)
 kernels=$(scripts/built-path.sh build dos_kernels_8086)

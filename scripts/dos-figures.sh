@@ -4,12 +4,13 @@
 #
 #   scripts/dos-figures.sh [CYCLES...]    # default: 700 1000 3000 20000
 #
-# At 700 cycles a millisecond, where an emulated PC takes about as long over
-# the CPU tests as the reference PC AT, the pass runs the CPU tests only
-# (about 100 s); at the other settings it is a disk pass on drive C, a
-# folder under build-dos/. The settings run side by side, each in its own
-# emulator. The CPU tests' time is taken on this machine's clock, to a
-# quarter of a second or so: from the running screen to the test file's
+# At 700 cycles a millisecond (run-dos.sh's REFERENCE_CYCLES), where an
+# emulated PC takes about as long over the CPU tests as the reference PC AT
+# (the table's last row, from the program's reference times), the pass runs
+# the CPU tests only (about 100 s); at the other settings it is a disk pass
+# on drive C, a folder under build-dos/. The settings run side by side, each
+# in its own emulator. The CPU tests' time is taken on this machine's clock,
+# to a quarter of a second or so: from the running screen to the test file's
 # appearance (the start of the disk tests), or to the report in a CPU-only
 # pass. DOSBox's clock keeps pace with this one as long as the machine can
 # run the emulator at the set speed.
@@ -17,8 +18,14 @@ set -u
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.." || exit 1
 
+REFERENCE_CYCLES=$(sed -n 's/^REFERENCE_CYCLES=\([0-9]*\)$/\1/p' run-dos.sh)
+[ -n "$REFERENCE_CYCLES" ] || { echo "dos-figures.sh: no REFERENCE_CYCLES in run-dos.sh" >&2; exit 1; }
+# The CPU tests' reference times, in seconds all together.
+REFERENCE_SECONDS=$(sed -n 's/^inline constexpr double [A-Z]*_REFERENCE_MS = \([0-9.]*\);$/\1/p' \
+    src/cpu/cpu_benchmark.h | awk '{ ms += $1; n++ } END { if (n == 3) printf "%.1f", ms / 1000 }')
+[ -n "$REFERENCE_SECONDS" ] || { echo "dos-figures.sh: no three reference times in src/cpu/cpu_benchmark.h" >&2; exit 1; }
 SETTINGS=("$@")
-[ ${#SETTINGS[@]} -gt 0 ] || SETTINGS=(700 1000 3000 20000)
+[ ${#SETTINGS[@]} -gt 0 ] || SETTINGS=("$REFERENCE_CYCLES" 1000 3000 20000)
 CPU_ONLY_BELOW=1000 # settings below this run the CPU tests only
 NAME="Emulated PC"
 PASS_LIMIT=400 # seconds for one pass, the slowest included
@@ -100,12 +107,15 @@ echo "QUORVALE.EXE: $(stat -c %s "$DOS_EXE") bytes"
 echo
 echo "| cycles | CPU index | Sequential | Random | CPU tests |"
 echo "|---|---|---|---|---|"
+failed=0
 for cycles in "${SETTINGS[@]}"; do
     IFS='|' read -r -a r <"$DOS_WORK/$cycles.result"
     if [ ${#r[@]} = 5 ]; then
         echo "| fixed ${r[0]} | ${r[1]} | ${r[2]} | ${r[3]} | ${r[4]} s |"
     else
-        echo "| fixed ${r[0]} | ${r[1]:-no result} | | | |"
+        echo "| fixed $cycles | ${r[1]:-no result} | | | |"
+        failed=$((failed + 1))
     fi
 done
-echo "| (IBM PC AT Model 99) | 1.0 | 1.0 | 1.0 | 91.7 s |"
+echo "| (IBM PC AT Model 99) | 1.0 | 1.0 | 1.0 | $REFERENCE_SECONDS s |"
+[ $failed = 0 ] || { echo "dos-figures.sh: $failed of the settings gave no figures" >&2; exit 1; }

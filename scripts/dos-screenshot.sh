@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A screenshot of the report in DOSBox, for the README:
+# A screenshot of the report in DOSBox, for docs/dos.md:
 #
 #   scripts/dos-screenshot.sh [OUT.png]    # default: docs/dos-report.png
 #
@@ -9,9 +9,10 @@
 # question, pixel for pixel.
 set -u
 export LC_ALL=C.UTF-8
+# A file given is taken from the folder the script is run in.
+OUT=$(realpath -m "${1:-$(dirname "$0")/../docs/dos-report.png}")
 cd "$(dirname "$0")/.." || exit 1
 
-OUT=${1:-docs/dos-report.png}
 CYCLES="fixed 1400"
 NAME="DOSBox at 1400 cycles"
 

@@ -6,10 +6,12 @@
 #          objcopy) and its floppy image (mtools)
 #   dosbox the DOS set and the emulator to run it in, for a person
 #   emulator  the DOS set and what runs it headless in the emulator
+#   clocks the DOS and build sets and the PC of our own that counts the DOS
+#          build's clocks (scripts/dos-cycle-figures.sh)
 #   test   the build set and everything the tests and benchmarks need
 #   screenshots  what scripts/take-screenshots.sh needs besides the build set
 #   web    what building the web edition and its browser tests need
-# Usage: install-deps.sh build|dos|dosbox|emulator|test|screenshots|web...
+# Usage: install-deps.sh build|dos|dosbox|emulator|clocks|test|screenshots|web...
 # (no set named means test)
 # Works as root, or as a user who may sudo.
 set -euo pipefail
@@ -20,6 +22,10 @@ dosbox_packages=("${dos_packages[@]}" dosbox)
 # A private headless X server, keys typed into the emulator's window, and
 # python3 for the screen reader.
 emulator_packages=("${dosbox_packages[@]}" xvfb xauth xdotool python3)
+# The PC of our own (tools/dos_pc) on unicorn, in the host build with its
+# tests and benchmarks.
+clock_packages=("${build_packages[@]}" "${dos_packages[@]}" libgtest-dev libbenchmark-dev
+    libunicorn-dev pkg-config)
 # The compiler to WebAssembly, Node.js and npm for the browser tests (which
 # bring puppeteer-core from npm), the two browsers they drive, and a
 # monospaced font with the PC's line and block characters for its pages;
@@ -28,14 +34,14 @@ emulator_packages=("${dosbox_packages[@]}" xvfb xauth xdotool python3)
 web_packages=(emscripten nodejs npm chromium firefox-esr fonts-dejavu-core python3 binutils)
 # A headless X server, a terminal emulator with a fixed font, tmux to drive
 # the program inside it, a sped-up clock for a CPU report with bars, slowed
-# disk writes for the running bar, and a window grabber.
-screenshot_packages=(xvfb xterm xfonts-base tmux faketime strace xdotool imagemagick)
+# disk writes for the running bar, a window grabber, and pgrep, which tells
+# when the command typed has ended.
+screenshot_packages=(xvfb xterm xfonts-base tmux faketime strace xdotool imagemagick procps)
 test_packages=(
     "${build_packages[@]}"
-    # unit tests and benchmarks
-    libgtest-dev libbenchmark-dev
-    # the DOS executable on an emulated PC of the tests' own (tools/dos_pc)
-    libunicorn-dev pkg-config
+    # unit tests and benchmarks, and the DOS executable on an emulated PC of
+    # the tests' own (tools/dos_pc)
+    "${clock_packages[@]}"
     # the terminal, kernel and disk tests
     tmux valgrind fio faketime
     # xz unpacks the soft-float test's TestFloat cases
@@ -60,11 +66,12 @@ for set_name in "$@"; do
     dos) packages+=("${dos_packages[@]}") ;;
     dosbox) packages+=("${dosbox_packages[@]}") ;;
     emulator) packages+=("${emulator_packages[@]}") ;;
+    clocks) packages+=("${clock_packages[@]}") ;;
     test) packages+=("${test_packages[@]}") ;;
     screenshots) packages+=("${screenshot_packages[@]}") ;;
     web) packages+=("${web_packages[@]}") ;;
     *)
-        echo "usage: $0 build|dos|dosbox|emulator|test|screenshots|web..." >&2
+        echo "usage: $0 build|dos|dosbox|emulator|clocks|test|screenshots|web..." >&2
         exit 2
         ;;
     esac
