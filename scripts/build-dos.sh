@@ -11,28 +11,37 @@
 #
 # The compiler is Debian's clang++ (clang 14 on Debian 12) unless --clang
 # names another that the build takes (clang++-19), with a build folder of
-# its own (for example build-dos-clang19).
+# its own (for example build-dos-clang19), taken from the folder the script
+# is run in. CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs (at most 8 by
+# default).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+usage() { sed -n 's/^#   scripts/usage: scripts/p' "$0" >&2; exit 2; }
 
-clang=clang++ dir=build-dos
+clang=clang++ dir=
 while [ $# -gt 0 ]; do
     case $1 in
-    --clang) clang=$2; shift 2 ;;
-    --build-dir) dir=$2; shift 2 ;;
-    *) sed -n 's/^#   scripts/usage: scripts/p' "$0" >&2; exit 2 ;;
+    --clang) [ $# -ge 2 ] || usage; clang=$2; shift 2 ;;
+    --build-dir) [ $# -ge 2 ] || usage; dir=$(realpath -m "$2"); shift 2 ;;
+    *) usage ;;
     esac
 done
+cd "$(dirname "$0")/.."
+dir=${dir:-build-dos}
 
 scripts/install-deps.sh dos
 
-# A build folder that CMake set up for another compiler is set up anew.
+# A DOS build folder that CMake set up for another compiler is set up anew;
+# a folder of any other build is left alone.
 if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx "QUORVALEN_DOS_CLANG:STRING=$clang" "$dir/CMakeCache.txt"; then
+    if ! grep -q "^QUORVALEN_DOS_CLANG:" "$dir/CMakeCache.txt"; then
+        echo "build-dos.sh: $dir holds another build than the DOS edition's; name another folder" >&2
+        exit 1
+    fi
     rm -rf "$dir"
 fi
 cmake -S platforms/dos -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/dos/toolchain.cmake" \
     -DQUORVALEN_DOS_CLANG="$clang" >/dev/null
-cmake --build "$dir" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
 exe=$(scripts/built-path.sh "$dir" dos_exe)
 elf=$(scripts/built-path.sh "$dir" dos_elf)
 scripts/check-dos-kernels.sh "$elf"

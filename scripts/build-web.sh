@@ -33,7 +33,7 @@ mkdir -p build-web/tmp
 export TMPDIR=$PWD/build-web/tmp
 
 emcmake cmake -S platforms/web -B build-web/cmake -DSITE_DIR="$PWD/build-web/site" >/dev/null
-cmake --build build-web/cmake -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+cmake --build build-web/cmake -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
 site=$(scripts/built-path.sh build-web/cmake site)
 scripts/check-web-kernels.sh "$site/quorvalen.wasm" "$(scripts/built-path.sh build-web/cmake web_symbols)"
 
