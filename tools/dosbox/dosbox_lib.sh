@@ -150,7 +150,7 @@ emu_geometry() {
 
 emu_frame() { echo "$EMU/fb/Xvfb_screen0"; }
 
-emu_running() { kill -0 "$(cat "$EMU/dosbox.pid" 2>/dev/null || echo 0)" 2>/dev/null; }
+emu_running() { [ -s "$EMU/dosbox.pid" ] && kill -0 "$(cat "$EMU/dosbox.pid")" 2>/dev/null; }
 
 # emu_calibrate: waits for the calibration screen, learns the emulator's
 # glyphs and colours from it ($EMU/font.json), gives the window the input
