@@ -60,6 +60,10 @@ add_custom_target(quorvalen_docs
   DEPENDS ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz ${QUORVALEN_DOC_BUILD_DIR}/changelog.gz)
 add_dependencies(quorvalen quorvalen_docs)
 
+# The package takes the program and its pages as the build made them
+# (./run.sh builds them), rather than building every target first, the tests
+# and benchmarks of a test build included.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS quorvalen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QUORVALEN_DOC_BUILD_DIR}/quorvalen.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The package's own documents go only into the package.

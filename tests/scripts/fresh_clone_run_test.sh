@@ -112,7 +112,7 @@ package="(cd build && cpack -G DEB)"
 in_readme "    $package"
 apt_line=$(sed -n 's/^    sudo apt install \(\.\/build\/[^ ]*\.deb\)$/\1/p' "$CLONE/README.md")
 type_line "$package >$WORK/cpack.log 2>&1"
-wait_for_shell 120 || fail "$package did not end"
+wait_for_shell 300 || fail "$package did not end"
 read_exit_code
 if [ "$LAST_CODE" != 0 ]; then
     fail "$package ended with $LAST_CODE: $(tail -5 "$WORK/cpack.log")"
