@@ -324,6 +324,19 @@ uint16_t corpus_global_loop(uint16_t a) {
     }
     return calls;
 }
+// A counted loop that calls out, whose bound is beyond a byte: the callee
+// writes R13 and R14 besides its argument's R12, so the bound may not wait
+// in a register that a call writes.
+[[gnu::noinline]] static void put_cell(uint16_t i) {
+    const uint16_t slot = i & 7;
+    const uint16_t mixed = static_cast<uint16_t>(corpus_cells[slot] + (i >> 2));
+    corpus_cells[slot] = static_cast<uint16_t>(mixed + corpus_cells[(i >> 3) & 7]);
+}
+uint16_t corpus_call_loop(uint16_t a) {
+    for (uint16_t i = 0; i < 8; ++i) corpus_cells[i] = static_cast<uint16_t>(a + i);
+    for (uint16_t i = 0; i < 2000; ++i) put_cell(i);
+    return static_cast<uint16_t>(corpus_cells[0] + corpus_cells[3] * 3 + corpus_cells[7]);
+}
 uint16_t corpus_wide_store(uint64_t a, uint64_t b) {
     corpus_wide = b;
     return static_cast<uint16_t>(corpus_wide ^ (corpus_wide >> 48) ^ a);

@@ -22,11 +22,12 @@ from translator.forms import TranslationError  # noqa: E402
 from translator.pipeline import translate_file  # noqa: E402
 
 
-def translate(body, name="f", result_words=1, as_written=False):
+def translate(body, name="f", result_words=1, as_written=False, callees=None):
     text = (f"\t.section .text.{name},\"ax\",@progbits\n\t.globl {name}\n"
             f"\t.type {name},@function\n{name}:\n{body}\n")
-    # The function takes one word, as the compiler's IR would say.
-    out, _ = translate_file(text, "case.s", Facts({name: result_words}, {name: 1}),
+    # The function takes one word, as the compiler's IR would say, and each
+    # callee the words that callees gives (four where it does not say).
+    out, _ = translate_file(text, "case.s", Facts({name: result_words}, {name: 1, **(callees or {})}),
                             as_written=as_written)
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
 
@@ -169,6 +170,29 @@ class Rewrites(unittest.TestCase):
         self.assertTrue(any(re.fullmatch(r"movw \$1000, %[a-d]x|movw \$1000, %[sd]i", line)
                             for line in head), head)
         self.assertTrue(any(re.fullmatch(r"movw \$32, %[bcd]x", line) for line in head), head)
+
+    # Loops of one block that call out, with a constant beyond a byte: the
+    # call writes R11-R15 and reads its argument in R12, so the constant
+    # may wait only in a register that the function saves and does not use.
+    CALL_LOOP = ("\tpush r10\n\tclr r10\n.L1:\n\tmov r10, r12\n\tcall #g\n\tinc r10\n"
+                 "\tcmp #2000, r10\n\tjne .L1\n\tpop r10\n\tret")
+    CALL_LOOPS = [
+        ("a call in the loop", CALL_LOOP, "cmpw $2000, %di"),
+        ("a call in the loop's head", "\tpush r10\n\tmov r12, r10\n\tcall #g\n.L1:\n\tinc r10\n"
+         "\tcmp #2000, r10\n\tjne .L1\n\tmov r10, r12\n\tpop r10\n\tret", "cmpw $2000, %di"),
+        ("a saved register that the loop and its head leave alone",
+         "\tpush r10\n\tpush r9\n\ttst r12\n\tjeq .L2\n\tclr r10\n.L1:\n\tmov r10, r12\n"
+         "\tcall #g\n\tinc r10\n\tcmp #2000, r10\n\tjne .L1\n.L2:\n\tpop r9\n\tpop r10\n\tret",
+         "cmpw %dx, %di"),
+    ]
+
+    def test_a_loops_constant_keeps_clear_of_what_a_call_uses(self):
+        for what, body, compare in self.CALL_LOOPS:
+            with self.subTest(what):
+                lines = translate(body, callees={"g": 1})
+                self.assertIn(compare, lines)
+                self.assertEqual([line for line in lines if line.startswith("movw $2000")],
+                                 [] if "$" in compare else ["movw $2000, %dx"])
 
     def test_an_address_still_read_later_is_kept(self):
         body = ("\tmov r1, r14\n\tadd r13, r14\n\tmov.b #7, 2(r14)\n\tmov r14, r12\n\tret")

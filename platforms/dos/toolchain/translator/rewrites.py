@@ -211,13 +211,10 @@ def hoist_constants(f):
 
 
 def free_in(homes, n, instructions):
-    """Rn is an 8086 register here that none of these instructions uses and
+    """Rn is an 8086 register here that none of these instructions reads or
+    writes, by an operand or as a call does (its arguments, R11-R15), and
     that is dead all through them."""
     if home_register(homes, n) is None:
         return False
-    for ins in instructions:
-        if ins.live_registers is None or n in ins.live_registers:
-            return False
-        if any(o.reg == n or getattr(o, "index", None) == n for o in ins.operands):
-            return False
-    return True
+    return all(ins.live_registers is not None and n not in ins.live_registers and
+               not any(n in used for used in register_uses(ins)) for ins in instructions)
