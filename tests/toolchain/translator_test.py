@@ -215,6 +215,21 @@ class EarlyReturn(unittest.TestCase):
         self.assertEqual(back[-1], "ret")
         self.assertFalse([line for line in back if line.startswith(("push", "pop"))])
 
+    def test_the_short_way_stays_in_the_functions_code(self):
+        # The last function of a file: the blocks after its return hold its
+        # end, the file's strings and the section that the linker drops.
+        text = ("\t.section .text.f,\"ax\",@progbits\n\t.globl f\n\t.type f,@function\nf:\n"
+                f"{self.FIB}\n.Lfunc_end0:\n\t.size f, .Lfunc_end0-f\n"
+                "\t.section .rodata.str1.1,\"aMS\",@progbits,1\n.L.str:\n\t.asciz \"x\"\n"
+                "\t.section \".note.GNU-stack\",\"\",@progbits\n")
+        out, _ = translate_file(text, "case.s", Facts({"f": 1}, {"f": 1}))
+        lines = [line.strip() for line in out.splitlines()]
+        early = lines.index(".Learly_1:")
+        # Right after the restores' return, which nothing falls through.
+        self.assertEqual(lines[early - 3:early + 3],
+                         ["popw %dx", "popw %di", "ret", ".Learly_1:", "movw %cx, %bx", "ret"])
+        self.assertLess(early, lines.index(".Lfunc_end0:"))
+
     def test_a_function_that_does_not_call_itself_keeps_its_entry(self):
         lines = translate(self.FIB.replace("#f", "#g"))
         self.assertEqual(lines[1], "pushw %di")

@@ -114,9 +114,11 @@ def return_early(f):
     back.items.append(("ins", back.end))
     back.falls_through = False
     f.add_label(back, label)
-    # The short way goes after the function's last block.
+    # The short way goes right after the restores, whose return nothing
+    # falls through: the blocks after them may be the function's end and,
+    # in a file's last function, its data and other sections.
     blocks[1:1] = [slow]
-    blocks.append(back)
+    blocks.insert(blocks.index(target) + 1, back)
 
 
 def renamed(body, copies):
