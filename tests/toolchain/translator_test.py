@@ -194,6 +194,24 @@ class Rewrites(unittest.TestCase):
                 self.assertEqual([line for line in lines if line.startswith("movw $2000")],
                                  [] if "$" in compare else ["movw $2000, %dx"])
 
+    # Where a rewrite would make a form that the translator does not accept,
+    # the instruction stays as written.
+    UNACCEPTED = [
+        ("a constant compared with a frame word (cmp R,XS)",
+         "\tclr r12\n.L1:\n\tinc r12\n\tcmp #1000, 2(r1)\n\tjne .L1\n\tret", "cmpw $1000, 2(%bp)"),
+        ("a constant compared with a global (cmp R,M)",
+         "\tclr r12\n.L1:\n\tinc r12\n\tcmp #1000, &g\n\tjne .L1\n\tret", "cmpw $1000, g"),
+        ("a byte read from a built address (mov.b BI,R)",
+         "\tmov r1, r14\n\tadd r13, r14\n\tmov.b 2(r14), r12\n\tret", "addw %si, %cx"),
+        ("a word added from a built address (add BI,R)",
+         "\tmov r1, r14\n\tadd r13, r14\n\tadd 2(r14), r12\n\tret", "addw %si, %cx"),
+    ]
+
+    def test_a_rewrite_makes_only_accepted_forms(self):
+        for what, body, kept in self.UNACCEPTED:
+            with self.subTest(what):
+                self.assertIn(kept, translate(body))
+
     def test_an_address_still_read_later_is_kept(self):
         body = ("\tmov r1, r14\n\tadd r13, r14\n\tmov.b #7, 2(r14)\n\tmov r14, r12\n\tret")
         self.assertIn("addw %si, %cx", translate(body))

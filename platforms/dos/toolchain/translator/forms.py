@@ -163,7 +163,13 @@ class Instruction:
     def form(self):
         """The mnemonic and its operands' modes, as FORMS has them (after
         any rewrite of the operands)."""
-        return (self.mnemonic + " " + ",".join(o.mode for o in self.operands)).strip()
+        return self.form_with({})
+
+    def form_with(self, modes):
+        """The form that a rewrite would make: modes gives the new mode of
+        each operand it changes, by position."""
+        return (self.mnemonic + " " + ",".join(modes.get(k, o.mode)
+                                               for k, o in enumerate(self.operands))).strip()
 
     def text(self):
         """As the compiler writes it (after any rewrite of its operands)."""

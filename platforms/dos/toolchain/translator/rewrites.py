@@ -9,7 +9,7 @@ import re
 
 from .analysis import address_patterns, register_uses
 from .blocks import Block
-from .forms import BYTE_HALVES, INVERSE_JUMP, JUMP_READS, SP, Instruction, Operand
+from .forms import BYTE_HALVES, FORMS, INVERSE_JUMP, JUMP_READS, SP, Instruction, Operand
 from .registers import home_register
 
 
@@ -176,8 +176,9 @@ def pair_for(homes, a, y):
 def hoist_constants(f):
     """A loop of one block (as a rotated loop is) that compares with a word
     constant beyond a byte, or stores a byte constant, gets the constant in
-    a register that nothing in or after the loop reads: the loop's
-    instructions are shorter, and an 8088 fetches every byte."""
+    a register that nothing in or after the loop reads, where FORMS holds
+    the instruction's form with that register: the loop's instructions are
+    shorter, and an 8088 fetches every byte."""
     blocks, homes = f.blocks, f.homes
     for i, b in enumerate(blocks[1:], 1):
         head = blocks[i - 1]
@@ -197,8 +198,9 @@ def hoist_constants(f):
             if src is None or src.mode != "I" or not re.fullmatch(r"-?\d+", src.expr):
                 continue
             value = int(src.expr)
-            worth = (ins.byte and ins.op == "mov" and ins.operands[1].mode != "R") or (
-                not ins.byte and ins.op == "cmp" and not -128 <= value <= 127)
+            worth = ((ins.byte and ins.op == "mov" and ins.operands[1].mode != "R") or (
+                not ins.byte and ins.op == "cmp" and not -128 <= value <= 127)) and \
+                ins.form_with({0: "R"}) in FORMS
             reg = next((n for n in free if not ins.byte or home_register(homes, n) in BYTE_HALVES),
                        None)
             if not worth or reg is None:
