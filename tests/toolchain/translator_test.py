@@ -159,6 +159,30 @@ class Rewrites(unittest.TestCase):
         self.assertLess(loads, next(k for k, line in enumerate(lines)
                                     if line.startswith(".Lrotated")))
 
+    # Four loops, each inside the one before, each left from its head (three
+    # instructions, so not rotated); the innermost reads the frame through
+    # BP = SP. Each round of hoisting the loads of BP reaches one loop
+    # further out, the fourth the entry, whose other way (.L9) reads through
+    # R15, which BP then no longer holds.
+    NEST = ("\tmov 0(r15), r13\n\ttst r12\n\tjeq .L9\n"
+            ".L1:\n\tmov r12, r11\n\ttst r12\n\tjeq .L8\n\tmov r12, r14\n"
+            ".L2:\n\tmov r14, r11\n\ttst r14\n\tjeq .L7\n\tmov r12, r14\n"
+            ".L3:\n\tmov r14, r11\n\ttst r14\n\tjeq .L6\n\tmov r12, r14\n"
+            ".L4:\n\tmov r14, r11\n\ttst r14\n\tjeq .L5\n"
+            "\tadd 2(r1), r13\n\tadd #-1, r14\n\tjmp .L4\n"
+            ".L5:\n\tadd #-1, r14\n\tjmp .L3\n"
+            ".L6:\n\tadd #-1, r14\n\tjmp .L2\n"
+            ".L7:\n\tadd #-1, r12\n\tjmp .L1\n"
+            ".L8:\n\tmov r13, r12\n\tcall #g\n\tret\n"
+            ".L9:\n\tmov 2(r15), r12\n\tret")
+
+    def test_bp_is_followed_after_the_last_round_of_loads(self):
+        lines = translate(self.NEST)
+        self.assertEqual(lines[lines.index(".L9:") + 1:], [
+            "movw msp430_r15, %bp", "movw 2(%bp), %bx", "ret"])
+        # The entry loads BP for all four loops.
+        self.assertEqual(lines.count("movw %sp, %bp"), 1, lines)
+
     def test_a_loops_constants_wait_in_free_registers(self):
         body = self.LOOP.replace("#100, r12", "#1000, r12")
         lines = translate(body, result_words=0)

@@ -207,11 +207,13 @@ def bp_after_block(block, bp, homes):
 def analyse_bp(f):
     """What BP holds on entry to each block: the same on every way in, or
     nothing known. A loop that loads BP inside gets it loaded on the ways
-    into it instead, so that each turn finds it loaded."""
-    for _ in range(4):
+    into it instead, so that each turn finds it loaded. A load that a round
+    adds may let the next round hoist one loop further out, and each ends
+    settled again; as each block's load is set at most once, the rounds
+    end."""
+    bp_in, bp_out, preds = settle_bp(f)
+    while hoist_bp_loads(f.blocks, bp_in, bp_out, preds):
         bp_in, bp_out, preds = settle_bp(f)
-        if not hoist_bp_loads(f.blocks, bp_in, bp_out, preds):
-            break
     for b in f.blocks:
         b.bp_in = bp_in[id(b)]
         b.bp_out = bp_after_block(b, b.bp_in, f.homes)
