@@ -323,6 +323,17 @@ class Dump(unittest.TestCase):
         self.assertIn("block #1, to .L1 #2, live r1 r4 r5 r6 r7 r8 r9 r10 r12 r13 r14 r15, "
                       "bp r1, bp out r1", solved)
 
+    def test_the_emitted_code_is_printed_once_there_is_some(self):
+        done = self.dump(self.FRAME_LOOP, "bp", "emit")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        solved, emitted = done.stdout.split("## after emit")
+        self.assertNotIn("8086 code", solved)
+        code = emitted[emitted.index("  8086 code\n"):].splitlines()[1:]
+        self.assertEqual(code, [
+            "      .section .text.f,\"ax\",@progbits", "      .globl f", "    f:",
+            "      xorw %bx, %bx", "      movw %sp, %bp", "    .L1:", "      addw 2(%bp), %bx",
+            "      cmpw $100, %bx", "      jc .L1", "      ret"])
+
     def test_an_unknown_pass_is_refused(self):
         done = self.dump("\tret", "fold")
         self.assertNotEqual(done.returncode, 0)
