@@ -347,6 +347,30 @@ class Dump(unittest.TestCase):
         self.assertEqual(done.stdout, "")
 
 
+class Options(unittest.TestCase):
+    """Options that would be ignored, or fail, with --homes and --forms
+    (which translate nothing) are refused with a usage message."""
+    CASES = [
+        (["--homes"], "--homes: an output (-o) is needed"),
+        (["--homes", "-o", "{out}", "--dump", "bp"], "--dump: --homes translates nothing"),
+        (["--homes", "-o", "{out}", "--as-written"], "--as-written: --homes translates nothing"),
+        (["--forms", "--dump", "emit"], "--dump: --forms translates nothing"),
+        (["--forms", "--as-written"], "--as-written: --forms translates nothing"),
+    ]
+
+    def test_each_is_refused_and_writes_nothing(self):
+        for options, message in self.CASES:
+            with self.subTest(options=options), tempfile.TemporaryDirectory() as work:
+                out = os.path.join(work, "out.s")
+                done = subprocess.run(
+                    [sys.executable, os.path.join(TOOLCHAIN, "msp430_to_8086.py"),
+                     *(o.format(out=out) for o in options)], capture_output=True, text=True)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(f"error: {message}", done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertFalse(os.path.exists(out))
+
+
 class AsWritten(unittest.TestCase):
     """Code whose shape is the measure (the CPU kernels) keeps it: each case
     is a rewrite that the translator makes otherwise, and what shows it."""

@@ -78,6 +78,13 @@ def main():
                         metavar="PASS", help="print each function's record after the pass "
                         f"PASS ({', '.join(PASS_NAMES)}); may be given again")
     args = parser.parse_args()
+    other = "--homes" if args.homes else "--forms" if args.forms else None
+    if other:
+        for option, given in (("--dump", args.dump), ("--as-written", args.as_written)):
+            if given:
+                parser.error(f"{option}: {other} translates nothing")
+    if args.homes and not args.output:
+        parser.error("--homes: an output (-o) is needed")
     for name in args.dump:
         if args.as_written and name in SPEED_REWRITES:
             parser.error(f"--dump {name}: --as-written leaves that pass out")
