@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
-"""Unit tests of the translator's own logic (platforms/dos/toolchain/translator/):
-what it refuses, with the file and line; the carry's sense after each kind of
-flag setter; the moves that put a leaf function's registers into their
-homes and back; and the loop and address rewrites. The translated code
+"""Unit tests of the translator's own logic (platforms/dos/toolchain/translator/
+and msp430_to_8086.py), by group: Tables (each mnemonic that a table knows
+is an accepted form, each with a handler); Refusals (what it refuses, with
+the file and line); CarrySense (the carry's sense after each kind of flag
+setter); LeafMoves (the moves that put a leaf function's registers into
+their homes and back); Rewrites (loop rotation, base-plus-index addresses,
+a loop's constants, the loads of BP); EarlyReturn; OneProcess (files
+translated one after another alike); Dump (--dump); Options (usage errors
+of the command line); AsWritten (no rewrite for speed with --as-written); and
+Results (what the IR says of results and arguments). The translated code
 itself is run against the host's answers by the toolchain test (unicorn)."""
 
 import os
@@ -191,7 +197,8 @@ class Rewrites(unittest.TestCase):
         self.assertFalse([line for line in loop if "$" in line], loop)
         head = lines[:lines.index(".Lrotated_1:")]
         # The byte goes in a register with a byte half.
-        self.assertTrue(any(re.fullmatch(r"movw \$1000, %[a-d]x|movw \$1000, %[sd]i", line)
+        # Not in AX, the translator's scratch register.
+        self.assertTrue(any(re.fullmatch(r"movw \$1000, (%[bcd]x|%[sd]i)", line)
                             for line in head), head)
         self.assertTrue(any(re.fullmatch(r"movw \$32, %[bcd]x", line) for line in head), head)
 
