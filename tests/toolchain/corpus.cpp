@@ -447,8 +447,9 @@ uint16_t corpus_clear_bits(uint16_t a, uint16_t b) {
     return static_cast<uint16_t>(p[0] + 3 * p[1]);
 }
 
-// The benchmark's fib, with its barriers: a recursion whose early return
-// skips the saving of registers.
+// A recursion in the shape of the CPU kernels' fib, with its barriers,
+// whose early return skips the saving of registers: the code that the
+// early return serves (the kernel itself is translated as written).
 [[gnu::noinline]] int16_t corpus_fib_kept(int16_t n) {
     if (n <= 2) return 1;
     int16_t first = corpus_fib_kept(static_cast<int16_t>(n - 1));

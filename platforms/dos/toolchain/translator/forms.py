@@ -136,7 +136,9 @@ class Instruction:
         # Filled by the block analysis.
         self.live_after = set()
         self.as_shift = False  # an RRC after CLRC: a logical shift
-        self.dead = False      # a CLRC that such a shift makes needless
+        # Made needless by a rewrite: a CLRC before such a shift, or the sum
+        # of an address that its user takes as base plus index.
+        self.dead = False
         self.live_registers = None  # the registers read later (liveness)
 
     def reads(self):

@@ -1,9 +1,10 @@
-"""Rewrites of the MSP430 code before it is translated, for the loops that
-the benchmark times: a loop's test moved to its foot, a recursion's early
-return made before it saves registers, the 8086's base-plus-index
-addressing for an address built in a register, and a loop's constants kept
-in registers that are free. (The homes that suit a leaf function's use are
-chosen in homes.py.)"""
+"""Rewrites of the MSP430 code before it is translated, for the speed of the
+program's code other than the CPU kernels (which are translated as written,
+without them, as their shape is what they measure): a loop's test moved to
+its foot, a recursion's early return made before it saves registers, the
+8086's base-plus-index addressing for an address built in a register, and a
+loop's constants kept in registers that are free. (The homes that suit a
+leaf function's use are chosen in homes.py.)"""
 
 import re
 
@@ -65,9 +66,11 @@ SIMPLE_OPS = {"mov", "clr", "cmp", "tst", "bit", "add", "sub", "and", "xor", "bi
 def return_early(f):
     """A recursive function whose entry saves registers and then, after a
     few register operations, may jump straight to the restores and the
-    return (fib's "if (n <= 2) return 1") makes that test first, on copies
-    in free registers, and saves the registers only on the way that needs
-    them: half of a recursion's calls take the short way."""
+    return (a test such as "if (n <= 2) return 1") makes that test first,
+    on copies in free registers, and saves the registers only on the way
+    that needs them: half of such a recursion's calls take the short way.
+    It serves recursions of that shape in the code translated for speed;
+    the CPU kernels' fib, translated as written, keeps its entry."""
     blocks, entry = f.blocks, f.blocks[0]
     ins = entry.instructions()
     pushes = 0
