@@ -33,8 +33,8 @@ def translate(body, name="f", result_words=1, as_written=False, callees=None):
             f"\t.type {name},@function\n{name}:\n{body}\n")
     # The function takes one word, as the compiler's IR would say, and each
     # callee the words that callees gives (four where it does not say).
-    out, _ = translate_file(text, "case.s", Facts({name: result_words}, {name: 1, **(callees or {})}),
-                            as_written=as_written)
+    facts = Facts({name: result_words}, {name: 1, **(callees or {})})
+    out, _ = translate_file(text, "case.s", facts, as_written=as_written)
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
 
 
