@@ -5,8 +5,10 @@ forms it accepts and the tables of what each mnemonic does.
 import collections
 import re
 
-# The 8086 registers that address memory, and those with byte halves.
+# The 8086 registers that address memory: alone, any of these; two at once,
+# a base and an index (BX or BP, and SI or DI). And those with byte halves.
 BASE_REGISTERS = ("bx", "si", "di", "bp")
+PAIR_BASES, PAIR_INDEXES = ("bx", "bp"), ("si", "di")
 BYTE_HALVES = {"ax": ("al", "ah"), "bx": ("bl", "bh"), "cx": ("cl", "ch"), "dx": ("dl", "dh")}
 # The MSP430's stack pointer and status register.
 SP, SR = 1, 2

@@ -8,9 +8,10 @@ leaf function's use are chosen in homes.py.)"""
 
 import re
 
-from .analysis import address_patterns, register_uses
+from .analysis import CALLEE_SAVED, address_patterns, register_uses
 from .blocks import Block
-from .forms import BYTE_HALVES, FORMS, INVERSE_JUMP, JUMP_READS, SP, Instruction, Operand
+from .forms import (BYTE_HALVES, FORMS, INVERSE_JUMP, JUMP_READS, PAIR_BASES, PAIR_INDEXES, SP,
+                    Instruction, Operand)
 from .registers import home_register
 
 
@@ -75,7 +76,7 @@ def return_early(f):
     ins = entry.instructions()
     pushes = 0
     while pushes < len(ins) and ins[pushes].op == "push" and \
-            ins[pushes].operands[0].mode == "R" and 4 <= ins[pushes].operands[0].reg <= 10:
+            ins[pushes].operands[0].mode == "R" and ins[pushes].operands[0].reg in CALLEE_SAVED:
         pushes += 1
     jump, body = ins[-1] if ins else None, ins[pushes:-1]
     if not pushes or jump is not entry.end or jump.op not in JUMP_READS or \
@@ -168,7 +169,7 @@ def pair_for(homes, a, y):
         if n == SP:
             return "base"
         reg = home_register(homes, n)
-        return {"bx": "base", "si": "index", "di": "index"}.get(reg)
+        return "base" if reg in PAIR_BASES else "index" if reg in PAIR_INDEXES else None
     if role(a) == "base" and role(y) == "index":
         return a, y
     if role(y) == "base" and role(a) == "index" and y != SP:
