@@ -324,6 +324,19 @@ uint16_t corpus_global_loop(uint16_t a) {
     }
     return calls;
 }
+// A counted loop that calls out, whose bound is beyond a byte: the callee
+// writes R13 and R14 besides its argument's R12, so the bound may not wait
+// in a register that a call writes.
+[[gnu::noinline]] static void put_cell(uint16_t i) {
+    const uint16_t slot = i & 7;
+    const uint16_t mixed = static_cast<uint16_t>(corpus_cells[slot] + (i >> 2));
+    corpus_cells[slot] = static_cast<uint16_t>(mixed + corpus_cells[(i >> 3) & 7]);
+}
+uint16_t corpus_call_loop(uint16_t a) {
+    for (uint16_t i = 0; i < 8; ++i) corpus_cells[i] = static_cast<uint16_t>(a + i);
+    for (uint16_t i = 0; i < 2000; ++i) put_cell(i);
+    return static_cast<uint16_t>(corpus_cells[0] + corpus_cells[3] * 3 + corpus_cells[7]);
+}
 uint16_t corpus_wide_store(uint64_t a, uint64_t b) {
     corpus_wide = b;
     return static_cast<uint16_t>(corpus_wide ^ (corpus_wide >> 48) ^ a);
@@ -434,8 +447,9 @@ uint16_t corpus_clear_bits(uint16_t a, uint16_t b) {
     return static_cast<uint16_t>(p[0] + 3 * p[1]);
 }
 
-// The benchmark's fib, with its barriers: a recursion whose early return
-// skips the saving of registers.
+// A recursion in the shape of the CPU kernels' fib, with its barriers,
+// whose early return skips the saving of registers: the code that the
+// early return serves (the kernel itself is translated as written).
 [[gnu::noinline]] int16_t corpus_fib_kept(int16_t n) {
     if (n <= 2) return 1;
     int16_t first = corpus_fib_kept(static_cast<int16_t>(n - 1));

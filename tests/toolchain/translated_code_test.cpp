@@ -59,6 +59,7 @@ uint16_t corpus_volatile(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
 uint16_t corpus_word_sum(uint16_t);
 uint16_t corpus_record(uint16_t, uint16_t);
 uint16_t corpus_global_loop(uint16_t);
+uint16_t corpus_call_loop(uint16_t);
 uint16_t corpus_wide_store(uint64_t, uint64_t);
 uint16_t corpus_table();
 uint16_t corpus_sieve(uint16_t);
@@ -255,6 +256,7 @@ const std::vector<Case>& cases() {
          1,
          [](const Args& a) { return corpus_record(u16(a[0]), u16(a[1])); }},
         {"corpus_global_loop", {1}, 1, [](const Args& a) { return corpus_global_loop(u16(a[0])); }},
+        {"corpus_call_loop", {1}, 1, [](const Args& a) { return corpus_call_loop(u16(a[0])); }},
         {"corpus_wide_store",
          {4, 4},
          1,

@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
-"""Unit tests of the translator's own logic (platforms/dos/toolchain/translator/):
-what it refuses, with the file and line; the carry's sense after each kind of
-flag setter; the moves that put a leaf function's registers into their
-homes and back; and the loop and address rewrites. The translated code
+"""Unit tests of the translator's own logic (platforms/dos/toolchain/translator/
+and msp430_to_8086.py), by group: Tables (each mnemonic that a table knows
+is an accepted form, each with a handler); Refusals (what it refuses, with
+the file and line); CarrySense (the carry's sense after each kind of flag
+setter); LeafMoves (the moves that put a leaf function's registers into
+their homes and back); Rewrites (loop rotation, base-plus-index addresses,
+a loop's constants, the loads of BP); EarlyReturn; OneProcess (files
+translated one after another alike); Dump (--dump); Options (usage errors
+of the command line); AsWritten (no rewrite for speed with --as-written); and
+Results (what the IR says of results and arguments). The translated code
 itself is run against the host's answers by the toolchain test (unicorn)."""
 
 import os
@@ -22,12 +28,13 @@ from translator.forms import TranslationError  # noqa: E402
 from translator.pipeline import translate_file  # noqa: E402
 
 
-def translate(body, name="f", result_words=1, as_written=False):
+def translate(body, name="f", result_words=1, as_written=False, callees=None):
     text = (f"\t.section .text.{name},\"ax\",@progbits\n\t.globl {name}\n"
             f"\t.type {name},@function\n{name}:\n{body}\n")
-    # The function takes one word, as the compiler's IR would say.
-    out, _ = translate_file(text, "case.s", Facts({name: result_words}, {name: 1}),
-                            as_written=as_written)
+    # The function takes one word, as the compiler's IR would say, and each
+    # callee the words that callees gives (four where it does not say).
+    facts = Facts({name: result_words}, {name: 1, **(callees or {})})
+    out, _ = translate_file(text, "case.s", facts, as_written=as_written)
     return [line.strip() for line in out.splitlines()[2:] if not line.startswith("\t.")]
 
 
@@ -158,6 +165,30 @@ class Rewrites(unittest.TestCase):
         self.assertLess(loads, next(k for k, line in enumerate(lines)
                                     if line.startswith(".Lrotated")))
 
+    # Four loops, each inside the one before, each left from its head (three
+    # instructions, so not rotated); the innermost reads the frame through
+    # BP = SP. Each round of hoisting the loads of BP reaches one loop
+    # further out, the fourth the entry, whose other way (.L9) reads through
+    # R15, which BP then no longer holds.
+    NEST = ("\tmov 0(r15), r13\n\ttst r12\n\tjeq .L9\n"
+            ".L1:\n\tmov r12, r11\n\ttst r12\n\tjeq .L8\n\tmov r12, r14\n"
+            ".L2:\n\tmov r14, r11\n\ttst r14\n\tjeq .L7\n\tmov r12, r14\n"
+            ".L3:\n\tmov r14, r11\n\ttst r14\n\tjeq .L6\n\tmov r12, r14\n"
+            ".L4:\n\tmov r14, r11\n\ttst r14\n\tjeq .L5\n"
+            "\tadd 2(r1), r13\n\tadd #-1, r14\n\tjmp .L4\n"
+            ".L5:\n\tadd #-1, r14\n\tjmp .L3\n"
+            ".L6:\n\tadd #-1, r14\n\tjmp .L2\n"
+            ".L7:\n\tadd #-1, r12\n\tjmp .L1\n"
+            ".L8:\n\tmov r13, r12\n\tcall #g\n\tret\n"
+            ".L9:\n\tmov 2(r15), r12\n\tret")
+
+    def test_bp_is_followed_after_the_last_round_of_loads(self):
+        lines = translate(self.NEST)
+        self.assertEqual(lines[lines.index(".L9:") + 1:], [
+            "movw msp430_r15, %bp", "movw 2(%bp), %bx", "ret"])
+        # The entry loads BP for all four loops.
+        self.assertEqual(lines.count("movw %sp, %bp"), 1, lines)
+
     def test_a_loops_constants_wait_in_free_registers(self):
         body = self.LOOP.replace("#100, r12", "#1000, r12")
         lines = translate(body, result_words=0)
@@ -166,9 +197,51 @@ class Rewrites(unittest.TestCase):
         self.assertFalse([line for line in loop if "$" in line], loop)
         head = lines[:lines.index(".Lrotated_1:")]
         # The byte goes in a register with a byte half.
-        self.assertTrue(any(re.fullmatch(r"movw \$1000, %[a-d]x|movw \$1000, %[sd]i", line)
+        # Not in AX, the translator's scratch register.
+        self.assertTrue(any(re.fullmatch(r"movw \$1000, (%[bcd]x|%[sd]i)", line)
                             for line in head), head)
         self.assertTrue(any(re.fullmatch(r"movw \$32, %[bcd]x", line) for line in head), head)
+
+    # Loops of one block that call out, with a constant beyond a byte: the
+    # call writes R11-R15 and reads its argument in R12, so the constant
+    # may wait only in a register that the function saves and does not use.
+    CALL_LOOP = ("\tpush r10\n\tclr r10\n.L1:\n\tmov r10, r12\n\tcall #g\n\tinc r10\n"
+                 "\tcmp #2000, r10\n\tjne .L1\n\tpop r10\n\tret")
+    CALL_LOOPS = [
+        ("a call in the loop", CALL_LOOP, "cmpw $2000, %di"),
+        ("a call in the loop's head", "\tpush r10\n\tmov r12, r10\n\tcall #g\n.L1:\n\tinc r10\n"
+         "\tcmp #2000, r10\n\tjne .L1\n\tmov r10, r12\n\tpop r10\n\tret", "cmpw $2000, %di"),
+        ("a saved register that the loop and its head leave alone",
+         "\tpush r10\n\tpush r9\n\ttst r12\n\tjeq .L2\n\tclr r10\n.L1:\n\tmov r10, r12\n"
+         "\tcall #g\n\tinc r10\n\tcmp #2000, r10\n\tjne .L1\n.L2:\n\tpop r9\n\tpop r10\n\tret",
+         "cmpw %dx, %di"),
+    ]
+
+    def test_a_loops_constant_keeps_clear_of_what_a_call_uses(self):
+        for what, body, compare in self.CALL_LOOPS:
+            with self.subTest(what):
+                lines = translate(body, callees={"g": 1})
+                self.assertIn(compare, lines)
+                self.assertEqual([line for line in lines if line.startswith("movw $2000")],
+                                 [] if "$" in compare else ["movw $2000, %dx"])
+
+    # Where a rewrite would make a form that the translator does not accept,
+    # the instruction stays as written.
+    UNACCEPTED = [
+        ("a constant compared with a frame word (cmp R,XS)",
+         "\tclr r12\n.L1:\n\tinc r12\n\tcmp #1000, 2(r1)\n\tjne .L1\n\tret", "cmpw $1000, 2(%bp)"),
+        ("a constant compared with a global (cmp R,M)",
+         "\tclr r12\n.L1:\n\tinc r12\n\tcmp #1000, &g\n\tjne .L1\n\tret", "cmpw $1000, g"),
+        ("a byte read from a built address (mov.b BI,R)",
+         "\tmov r1, r14\n\tadd r13, r14\n\tmov.b 2(r14), r12\n\tret", "addw %si, %cx"),
+        ("a word added from a built address (add BI,R)",
+         "\tmov r1, r14\n\tadd r13, r14\n\tadd 2(r14), r12\n\tret", "addw %si, %cx"),
+    ]
+
+    def test_a_rewrite_makes_only_accepted_forms(self):
+        for what, body, kept in self.UNACCEPTED:
+            with self.subTest(what):
+                self.assertIn(kept, translate(body))
 
     def test_an_address_still_read_later_is_kept(self):
         body = ("\tmov r1, r14\n\tadd r13, r14\n\tmov.b #7, 2(r14)\n\tmov r14, r12\n\tret")
@@ -190,6 +263,21 @@ class EarlyReturn(unittest.TestCase):
         back = lines[lines.index(".Learly_1:") + 1:]
         self.assertEqual(back[-1], "ret")
         self.assertFalse([line for line in back if line.startswith(("push", "pop"))])
+
+    def test_the_short_way_stays_in_the_functions_code(self):
+        # The last function of a file: the blocks after its return hold its
+        # end, the file's strings and the section that the linker drops.
+        text = ("\t.section .text.f,\"ax\",@progbits\n\t.globl f\n\t.type f,@function\nf:\n"
+                f"{self.FIB}\n.Lfunc_end0:\n\t.size f, .Lfunc_end0-f\n"
+                "\t.section .rodata.str1.1,\"aMS\",@progbits,1\n.L.str:\n\t.asciz \"x\"\n"
+                "\t.section \".note.GNU-stack\",\"\",@progbits\n")
+        out, _ = translate_file(text, "case.s", Facts({"f": 1}, {"f": 1}))
+        lines = [line.strip() for line in out.splitlines()]
+        early = lines.index(".Learly_1:")
+        # Right after the restores' return, which nothing falls through.
+        self.assertEqual(lines[early - 3:early + 3],
+                         ["popw %dx", "popw %di", "ret", ".Learly_1:", "movw %cx, %bx", "ret"])
+        self.assertLess(early, lines.index(".Lfunc_end0:"))
 
     def test_a_function_that_does_not_call_itself_keeps_its_entry(self):
         lines = translate(self.FIB.replace("#f", "#g"))
@@ -242,6 +330,17 @@ class Dump(unittest.TestCase):
         self.assertIn("block #1, to .L1 #2, live r1 r4 r5 r6 r7 r8 r9 r10 r12 r13 r14 r15, "
                       "bp r1, bp out r1", solved)
 
+    def test_the_emitted_code_is_printed_once_there_is_some(self):
+        done = self.dump(self.FRAME_LOOP, "bp", "emit")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        solved, emitted = done.stdout.split("## after emit")
+        self.assertNotIn("8086 code", solved)
+        code = emitted[emitted.index("  8086 code\n"):].splitlines()[1:]
+        self.assertEqual(code, [
+            "      .section .text.f,\"ax\",@progbits", "      .globl f", "    f:",
+            "      xorw %bx, %bx", "      movw %sp, %bp", "    .L1:", "      addw 2(%bp), %bx",
+            "      cmpw $100, %bx", "      jc .L1", "      ret"])
+
     def test_an_unknown_pass_is_refused(self):
         done = self.dump("\tret", "fold")
         self.assertNotEqual(done.returncode, 0)
@@ -253,6 +352,30 @@ class Dump(unittest.TestCase):
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("--dump homes: --as-written leaves that pass out", done.stderr)
         self.assertEqual(done.stdout, "")
+
+
+class Options(unittest.TestCase):
+    """Options that would be ignored, or fail, with --homes and --forms
+    (which translate nothing) are refused with a usage message."""
+    CASES = [
+        (["--homes"], "--homes: an output (-o) is needed"),
+        (["--homes", "-o", "{out}", "--dump", "bp"], "--dump: --homes translates nothing"),
+        (["--homes", "-o", "{out}", "--as-written"], "--as-written: --homes translates nothing"),
+        (["--forms", "--dump", "emit"], "--dump: --forms translates nothing"),
+        (["--forms", "--as-written"], "--as-written: --forms translates nothing"),
+    ]
+
+    def test_each_is_refused_and_writes_nothing(self):
+        for options, message in self.CASES:
+            with self.subTest(options=options), tempfile.TemporaryDirectory() as work:
+                out = os.path.join(work, "out.s")
+                done = subprocess.run(
+                    [sys.executable, os.path.join(TOOLCHAIN, "msp430_to_8086.py"),
+                     *(o.format(out=out) for o in options)], capture_output=True, text=True)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(f"error: {message}", done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertFalse(os.path.exists(out))
 
 
 class AsWritten(unittest.TestCase):

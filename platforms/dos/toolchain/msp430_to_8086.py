@@ -4,12 +4,14 @@
 The DOS executable is C++ compiled for clang's MSP430 target, whose data
 model is the DOS small model (16-bit int and pointers), and then turned
 into 8086 code here, one instruction at a time, for GNU as with `.code16`
-and `.arch i8086`. Each of the target's registers R4-R15 has one home for
-the whole program (registers.h beside this file): an 8086 register or a
-word of memory. AX and BP are the translator's own: AX carries a value
-between two memory operands and bytes through AL; BP reaches memory through
-a home that cannot address it, or mirrors SP for the frame's slots. What BP
-holds is followed from block to block, so that a loop does not reload it.
+and `.arch i8086`. Each of the target's registers R4-R15 has a home in the
+program (registers.h beside this file): an 8086 register or a word of
+memory. A leaf function with a loop may keep them in other homes that suit
+its body: its entry moves them there, and each return moves them back. AX
+and BP are the translator's own: AX carries a value between two memory
+operands and bytes through AL; BP reaches memory through a home that cannot
+address it, or mirrors SP for the frame's slots. What BP holds is followed
+from block to block, so that a loop does not reload it.
 
 The flags are the one real difference between the machines. The MSP430
 reads them only inside the basic block that set them, so the translator
@@ -78,6 +80,13 @@ def main():
                         metavar="PASS", help="print each function's record after the pass "
                         f"PASS ({', '.join(PASS_NAMES)}); may be given again")
     args = parser.parse_args()
+    other = "--homes" if args.homes else "--forms" if args.forms else None
+    if other:
+        for option, given in (("--dump", args.dump), ("--as-written", args.as_written)):
+            if given:
+                parser.error(f"{option}: {other} translates nothing")
+    if args.homes and not args.output:
+        parser.error("--homes: an output (-o) is needed")
     for name in args.dump:
         if args.as_written and name in SPEED_REWRITES:
             parser.error(f"--dump {name}: --as-written leaves that pass out")

@@ -4,10 +4,13 @@
    whose data model is the DOS small model: 16-bit int and pointers, 32-bit
    long, 64-bit double. The translator (msp430_to_8086.py) turns that
    assembly into 8086 assembly, one instruction at a time, with each of the
-   twelve general registers R4-R15 in a fixed home for the whole program:
-   an 8086 register, or a word of memory in the data segment. Hand-written
-   assembly (the runtime, the helpers) uses the same homes through these
-   names; the translator and the tests' emulator read this file too.
+   twelve general registers R4-R15 in a fixed home: an 8086 register, or a
+   word of memory in the data segment. A leaf function with a loop may keep
+   them in other homes that suit its body: its entry moves them there and
+   each return moves them back, so that at every call and return they are
+   here. Hand-written assembly (the runtime, the helpers) uses the same
+   homes through these names; the translator and the tests' emulator read
+   this file too.
 
    The calling convention is the compiler's:
    - arguments in R12, R13, R14, R15 (a 32-bit value in a pair, low word

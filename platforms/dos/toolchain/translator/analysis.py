@@ -7,7 +7,7 @@ for.
 import re
 
 from .emit import bp_need, emits_nothing, through_bp
-from .forms import SP, TranslationError
+from .forms import FORMS, SP, TranslationError
 
 ALL_REGISTERS = frozenset(range(4, 16)) | {SP}
 ARGUMENTS = frozenset(range(12, 16))
@@ -136,7 +136,8 @@ def analyse_liveness(f):
 
 def address_patterns(block):
     """"mov A, X; [add #k, X;] add Y, X; op d(X)" with X dead after it: the
-    address A + Y + k + d, which the 8086 can take as it stands."""
+    address A + Y + k + d, which the 8086 can take as it stands, where the
+    operation's form with that address (BI) is one that FORMS holds."""
     found = []
     ins_list = block.live_instructions()
     for i, first in enumerate(ins_list):
@@ -160,10 +161,13 @@ def address_patterns(block):
         y = add.operands[0].reg
         if y in (x, a) or add.live_after or x in user.live_registers:
             continue
-        uses = [o for o in user.operands if o.reg == x or getattr(o, "index", None) == x]
-        if len(uses) != 1 or uses[0].mode != "X" or not re.fullmatch(r"-?\d+", uses[0].expr):
+        at = [n for n, o in enumerate(user.operands)
+              if o.reg == x or getattr(o, "index", None) == x]
+        use = user.operands[at[0]] if len(at) == 1 else None
+        if use is None or use.mode != "X" or not re.fullmatch(r"-?\d+", use.expr) or \
+                user.form_with({at[0]: "BI"}) not in FORMS:
             continue
-        found.append((ins_list[i:j + 1], uses[0], a, y, k + int(uses[0].expr)))
+        found.append((ins_list[i:j + 1], use, a, y, k + int(use.expr)))
     return found
 
 
@@ -203,11 +207,13 @@ def bp_after_block(block, bp, homes):
 def analyse_bp(f):
     """What BP holds on entry to each block: the same on every way in, or
     nothing known. A loop that loads BP inside gets it loaded on the ways
-    into it instead, so that each turn finds it loaded."""
-    for _ in range(4):
+    into it instead, so that each turn finds it loaded. A load that a round
+    adds may let the next round hoist one loop further out, and each ends
+    settled again; as each block's load is set at most once, the rounds
+    end."""
+    bp_in, bp_out, preds = settle_bp(f)
+    while hoist_bp_loads(f.blocks, bp_in, bp_out, preds):
         bp_in, bp_out, preds = settle_bp(f)
-        if not hoist_bp_loads(f.blocks, bp_in, bp_out, preds):
-            break
     for b in f.blocks:
         b.bp_in = bp_in[id(b)]
         b.bp_out = bp_after_block(b, b.bp_in, f.homes)

@@ -107,7 +107,7 @@ def functions(blocks, path, facts, labels, referenced):
 def describe(f):
     """The record as text, for --dump: each block with what the passes so
     far have found, each instruction with the flags and registers that
-    later code reads."""
+    later code reads, and the 8086 code once emit has written it."""
     def label_of(b):
         return b.labels[0] if b.labels else f"#{f.blocks.index(b)}"
     out = [f"function {f.name}: result {f.result_words} words"]
@@ -142,6 +142,9 @@ def describe(f):
                 notes.append("then " + regs(item.live_registers))
             out.append(f"      {item.text():<24} ; {item.form}" + (", " if notes else "") +
                        ", ".join(notes))
+    if f.lines is not None:
+        out.append("  8086 code")
+        out.extend("    " + line.expandtabs(2) for line in f.lines)
     return "\n".join(out)
 
 

@@ -5,8 +5,10 @@ forms it accepts and the tables of what each mnemonic does.
 import collections
 import re
 
-# The 8086 registers that address memory, and those with byte halves.
+# The 8086 registers that address memory: alone, any of these; two at once,
+# a base and an index (BX or BP, and SI or DI). And those with byte halves.
 BASE_REGISTERS = ("bx", "si", "di", "bp")
+PAIR_BASES, PAIR_INDEXES = ("bx", "bp"), ("si", "di")
 BYTE_HALVES = {"ax": ("al", "ah"), "bx": ("bl", "bh"), "cx": ("cl", "ch"), "dx": ("dl", "dh")}
 # The MSP430's stack pointer and status register.
 SP, SR = 1, 2
@@ -136,7 +138,9 @@ class Instruction:
         # Filled by the block analysis.
         self.live_after = set()
         self.as_shift = False  # an RRC after CLRC: a logical shift
-        self.dead = False      # a CLRC that such a shift makes needless
+        # Made needless by a rewrite: a CLRC before such a shift, or the sum
+        # of an address that its user takes as base plus index.
+        self.dead = False
         self.live_registers = None  # the registers read later (liveness)
 
     def reads(self):
@@ -163,7 +167,13 @@ class Instruction:
     def form(self):
         """The mnemonic and its operands' modes, as FORMS has them (after
         any rewrite of the operands)."""
-        return (self.mnemonic + " " + ",".join(o.mode for o in self.operands)).strip()
+        return self.form_with({})
+
+    def form_with(self, modes):
+        """The form that a rewrite would make: modes gives the new mode of
+        each operand it changes, by position."""
+        return (self.mnemonic + " " + ",".join(modes.get(k, o.mode)
+                                               for k, o in enumerate(self.operands))).strip()
 
     def text(self):
         """As the compiler writes it (after any rewrite of its operands)."""

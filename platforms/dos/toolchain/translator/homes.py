@@ -2,8 +2,8 @@
 program's homes that suits its use, by the cost of each use in each home.
 """
 
-from .analysis import address_patterns
-from .forms import BYTE_HALVES, SP
+from .analysis import CALLEE_SAVED, address_patterns
+from .forms import BASE_REGISTERS, BYTE_HALVES, PAIR_BASES, PAIR_INDEXES, SP
 from .registers import HOMES
 
 
@@ -25,13 +25,13 @@ def home_cost(uses, home):
     for kind, weight in uses:
         if reg is None:
             cost += 4 * weight
-        if kind == "base" and reg not in ("bx", "si", "di"):
+        if kind == "base" and reg not in BASE_REGISTERS:
             cost += 3 * weight
-        elif kind == "byte" and reg not in ("bx", "cx", "dx"):
+        elif kind == "byte" and reg not in BYTE_HALVES:
             cost += 3 * weight
-        elif kind == "index" and reg not in ("si", "di"):
+        elif kind == "index" and reg not in PAIR_INDEXES:
             cost += 8 * weight
-        elif kind == "pair base" and reg != "bx":
+        elif kind == "pair base" and reg not in PAIR_BASES:
             cost += 8 * weight
     return cost
 
@@ -88,7 +88,7 @@ def cheapest_assignment(registers, homes, uses):
         # A register the function keeps for its caller, unused here, ties
         # up the register it waits in: in one with byte halves it costs a
         # little, as a loop's constants want those.
-        idle = 2 if not uses[r] and 4 <= r <= 10 and h[1:] in BYTE_HALVES else 0
+        idle = 2 if not uses[r] and r in CALLEE_SAVED and h[1:] in BYTE_HALVES else 0
         return 10 * home_cost(uses[r], h) + (0 if HOMES[r] == h else 1) + idle
     best = {0: (0, [])}
     for r in registers:

@@ -11,8 +11,12 @@ from .ir import Facts
 from .parse import parse, referenced_labels
 from .rewrites import Labels, fold_addresses, hoist_constants, return_early, rotate_loops
 
-# The passes over a function, in order. A rewrite that changes the blocks
-# is followed by the analyses again.
+# The passes over a function, in order. The rewrites that change the blocks
+# (rotate, early-return) are followed by all the analyses again. Those after
+# them change instructions within their blocks, and only the flags, which
+# emit reads, are analysed again after them: the liveness that constants
+# reads still holds after homes and addresses (a folded address reads its
+# registers where its sum read them), and no pass after constants reads it.
 FUNCTION_PASSES = (
     ("rotate", rotate_loops),
     ("link", link_blocks),

@@ -1,15 +1,17 @@
-"""Rewrites of the MSP430 code before it is translated, for the loops that
-the benchmark times: a loop's test moved to its foot, a recursion's early
-return made before it saves registers, the 8086's base-plus-index
-addressing for an address built in a register, and a loop's constants kept
-in registers that are free. (The homes that suit a leaf function's use are
-chosen in homes.py.)"""
+"""Rewrites of the MSP430 code before it is translated, for the speed of the
+program's code other than the CPU kernels (which are translated as written,
+without them, as their shape is what they measure): a loop's test moved to
+its foot, a recursion's early return made before it saves registers, the
+8086's base-plus-index addressing for an address built in a register, and a
+loop's constants kept in registers that are free. (The homes that suit a
+leaf function's use are chosen in homes.py.)"""
 
 import re
 
-from .analysis import address_patterns, register_uses
+from .analysis import CALLEE_SAVED, address_patterns, register_uses
 from .blocks import Block
-from .forms import BYTE_HALVES, INVERSE_JUMP, JUMP_READS, SP, Instruction, Operand
+from .forms import (BYTE_HALVES, FORMS, INVERSE_JUMP, JUMP_READS, PAIR_BASES, PAIR_INDEXES, SP,
+                    Instruction, Operand)
 from .registers import home_register
 
 
@@ -65,14 +67,16 @@ SIMPLE_OPS = {"mov", "clr", "cmp", "tst", "bit", "add", "sub", "and", "xor", "bi
 def return_early(f):
     """A recursive function whose entry saves registers and then, after a
     few register operations, may jump straight to the restores and the
-    return (fib's "if (n <= 2) return 1") makes that test first, on copies
-    in free registers, and saves the registers only on the way that needs
-    them: half of a recursion's calls take the short way."""
+    return (a test such as "if (n <= 2) return 1") makes that test first,
+    on copies in free registers, and saves the registers only on the way
+    that needs them: half of such a recursion's calls take the short way.
+    It serves recursions of that shape in the code translated for speed;
+    the CPU kernels' fib, translated as written, keeps its entry."""
     blocks, entry = f.blocks, f.blocks[0]
     ins = entry.instructions()
     pushes = 0
     while pushes < len(ins) and ins[pushes].op == "push" and \
-            ins[pushes].operands[0].mode == "R" and 4 <= ins[pushes].operands[0].reg <= 10:
+            ins[pushes].operands[0].mode == "R" and ins[pushes].operands[0].reg in CALLEE_SAVED:
         pushes += 1
     jump, body = ins[-1] if ins else None, ins[pushes:-1]
     if not pushes or jump is not entry.end or jump.op not in JUMP_READS or \
@@ -114,9 +118,11 @@ def return_early(f):
     back.items.append(("ins", back.end))
     back.falls_through = False
     f.add_label(back, label)
-    # The short way goes after the function's last block.
+    # The short way goes right after the restores, whose return nothing
+    # falls through: the blocks after them may be the function's end and,
+    # in a file's last function, its data and other sections.
     blocks[1:1] = [slow]
-    blocks.append(back)
+    blocks.insert(blocks.index(target) + 1, back)
 
 
 def renamed(body, copies):
@@ -163,7 +169,7 @@ def pair_for(homes, a, y):
         if n == SP:
             return "base"
         reg = home_register(homes, n)
-        return {"bx": "base", "si": "index", "di": "index"}.get(reg)
+        return "base" if reg in PAIR_BASES else "index" if reg in PAIR_INDEXES else None
     if role(a) == "base" and role(y) == "index":
         return a, y
     if role(y) == "base" and role(a) == "index" and y != SP:
@@ -174,8 +180,9 @@ def pair_for(homes, a, y):
 def hoist_constants(f):
     """A loop of one block (as a rotated loop is) that compares with a word
     constant beyond a byte, or stores a byte constant, gets the constant in
-    a register that nothing in or after the loop reads: the loop's
-    instructions are shorter, and an 8088 fetches every byte."""
+    a register that nothing in or after the loop reads, where FORMS holds
+    the instruction's form with that register: the loop's instructions are
+    shorter, and an 8088 fetches every byte."""
     blocks, homes = f.blocks, f.homes
     for i, b in enumerate(blocks[1:], 1):
         head = blocks[i - 1]
@@ -195,8 +202,9 @@ def hoist_constants(f):
             if src is None or src.mode != "I" or not re.fullmatch(r"-?\d+", src.expr):
                 continue
             value = int(src.expr)
-            worth = (ins.byte and ins.op == "mov" and ins.operands[1].mode != "R") or (
-                not ins.byte and ins.op == "cmp" and not -128 <= value <= 127)
+            worth = ((ins.byte and ins.op == "mov" and ins.operands[1].mode != "R") or (
+                not ins.byte and ins.op == "cmp" and not -128 <= value <= 127)) and \
+                ins.form_with({0: "R"}) in FORMS
             reg = next((n for n in free if not ins.byte or home_register(homes, n) in BYTE_HALVES),
                        None)
             if not worth or reg is None:
@@ -211,13 +219,10 @@ def hoist_constants(f):
 
 
 def free_in(homes, n, instructions):
-    """Rn is an 8086 register here that none of these instructions uses and
+    """Rn is an 8086 register here that none of these instructions reads or
+    writes, by an operand or as a call does (its arguments, R11-R15), and
     that is dead all through them."""
     if home_register(homes, n) is None:
         return False
-    for ins in instructions:
-        if ins.live_registers is None or n in ins.live_registers:
-            return False
-        if any(o.reg == n or getattr(o, "index", None) == n for o in ins.operands):
-            return False
-    return True
+    return all(ins.live_registers is not None and n not in ins.live_registers and
+               not any(n in used for used in register_uses(ins)) for ins in instructions)
