@@ -35,12 +35,16 @@ export LC_ALL=C.UTF-8 # the screens are read as UTF-8 text, counted in character
 # Drive C lies under the build folder, on a real disk.
 [ -d "$BUILD_DIR" ] && export TMPDIR="$BUILD_DIR"
 
-# run-tests.sh builds it before the tests; this only brings it up to date.
-if [ -z "${QUORVALEN_DOS_EXE:-}" ] && ! "$SOURCE_DIR/scripts/build-dos.sh" >/dev/null; then
+# run-tests.sh builds it before the tests; this only brings the DOS build
+# that the tests run up to date, with the compiler it was set up for.
+dos_build=${DOS_BUILD_DIR:-$SOURCE_DIR/build-dos}
+dos_clang=$(sed -n 's/^QUORVALEN_DOS_CLANG:STRING=//p' "$dos_build/CMakeCache.txt" 2>/dev/null)
+if [ -z "${QUORVALEN_DOS_EXE:-}" ] &&
+    ! "$SOURCE_DIR/scripts/build-dos.sh" --build-dir "$dos_build" ${dos_clang:+--clang "$dos_clang"} >/dev/null; then
     echo "FAIL: the DOS executable did not build"
     exit 1
 fi
-DOS_EXE=${QUORVALEN_DOS_EXE:-$("$SOURCE_DIR/scripts/built-path.sh" "${DOS_BUILD_DIR:-$SOURCE_DIR/build-dos}" dos_exe)}
+DOS_EXE=${QUORVALEN_DOS_EXE:-$("$SOURCE_DIR/scripts/built-path.sh" "$dos_build" dos_exe)}
 FLOPPY_IMAGE="$(dirname "$DOS_EXE")/quorvalen-360k.img"
 DOS_TOOLS="$BUILD_DIR/dos-tools"
 GOLDEN_PRINT=$("$SOURCE_DIR/scripts/built-path.sh" "$BUILD_DIR" golden_print)
