@@ -11,8 +11,10 @@
 # SCAN_8086 names the scanner; by default that of the host build, build/
 # (configured first when it is not), brought up to date there.
 set -euo pipefail
+# A file given is taken from the folder the script is run in.
+given=${1:+$(realpath -m "$1")}
 cd "$(dirname "$0")/.."
-elf=${1:-$(scripts/built-path.sh build-dos dos_elf)}
+elf=${given:-$(scripts/built-path.sh build-dos dos_elf)}
 [ -f "$elf" ] || { echo "check-dos-8086: no $elf" >&2; exit 1; }
 scanner=${SCAN_8086:-}
 if [ -z "$scanner" ]; then

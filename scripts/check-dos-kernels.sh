@@ -7,8 +7,10 @@
 # kernels and fib are found by their symbols in src/cpu/cpu_test_symbols.txt.
 # Usage: check-dos-kernels.sh [ELF]   (by default the DOS build's, by its record)
 set -euo pipefail
+# A file given is taken from the folder the script is run in.
+given=${1:+$(realpath -m "$1")}
 cd "$(dirname "$0")/.."
-elf=${1:-$(scripts/built-path.sh build-dos dos_elf)}
+elf=${given:-$(scripts/built-path.sh build-dos dos_elf)}
 
 listing=$(mktemp)
 trap 'rm -f "$listing"' EXIT

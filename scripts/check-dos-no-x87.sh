@@ -9,8 +9,10 @@
 # passed over, so that the instruction itself is checked.
 # Usage: check-dos-no-x87.sh [ELF]   (by default the DOS build's, by its record)
 set -euo pipefail
+# A file given is taken from the folder the script is run in.
+given=${1:+$(realpath -m "$1")}
 cd "$(dirname "$0")/.."
-elf=${1:-$(scripts/built-path.sh build-dos dos_elf)}
+elf=${given:-$(scripts/built-path.sh build-dos dos_elf)}
 [ -f "$elf" ] || { echo "check-dos-no-x87: no $elf" >&2; exit 1; }
 
 # 16-bit decoding, as the code runs; each line "address: mnemonic operands".

@@ -11,9 +11,12 @@
 # Usage: check-web-kernels.sh [WASM [SYMBOLS]]   (by default the web build's
 # quorvalen.wasm in its site and its symbol map, by the build's record)
 set -euo pipefail
+# The files given are taken from the folder the script is run in.
+given=${1:+$(realpath -m "$1")}
+given_symbols=${2:+$(realpath -m "$2")}
 cd "$(dirname "$0")/.."
-wasm=${1:-$(scripts/built-path.sh build-web/cmake site)/quorvalen.wasm}
-symbols=${2:-$(scripts/built-path.sh build-web/cmake web_symbols)}
+wasm=${given:-$(scripts/built-path.sh build-web/cmake site)/quorvalen.wasm}
+symbols=${given_symbols:-$(scripts/built-path.sh build-web/cmake web_symbols)}
 listing=$(mktemp)
 trap 'rm -f "$listing"' EXIT
 wasm-dis "$wasm" -o "$listing"
@@ -93,11 +96,10 @@ fill = body_of(tests['fill']['kernel'])
 if fill is not None:
     if 'i32.store8' not in bodies[fill]:
         fail('fill_kernel: stores no single bytes')
-    if re.search(r'i(32|64)\.store(16|32)?\b(?!8)', bodies[fill].replace('i32.store8', '')):
-        # A wider store may only be the stack pointer's.
-        wide = [l for l in bodies[fill].splitlines() if re.search(r'i64\.store|i32\.store16', l)]
-        if wide:
-            fail('fill_kernel: stores more than a byte at a time')
+    # Any store but a byte's would write more than a byte at a time (the
+    # stack pointer is a global, set without a store).
+    if re.search(r'\bi(32|64)\.store(16|32)?\b', bodies[fill]):
+        fail('fill_kernel: stores more than a byte at a time')
 sieve = body_of(tests['sieve']['kernel'])
 if sieve is not None and not ('i32.store8' in bodies[sieve] and 'i32.load8_u' in bodies[sieve]):
     fail('sieve_kernel: does not test and set single-byte flags')
