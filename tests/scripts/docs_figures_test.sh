@@ -153,10 +153,12 @@ fi
 # --- Which build the printed figures are of --------------------------------------------
 
 # labelled DOC N: DOC shows N outputs of figure scripts, each saying which
-# build it is of (tools/build-label.sh).
+# build it is of (tools/build-label.sh): a commit, not sources with changes
+# that no commit holds.
 labelled() {
     local count
-    count=$(grep -cE '^Figures of the build of commit [0-9a-f]{12} \([0-9-]{10}\)' "$1")
+    count=$(grep -E '^Figures of the build of commit [0-9a-f]{12} \([0-9-]{10}\)' "$1" |
+        grep -cvF 'with changes not yet committed')
     [ "$count" = "$2" ] && pass "$1: each of its $2 figure outputs names its build" ||
         fail "$1: $count of its $2 figure outputs name their build"
 }
