@@ -27,7 +27,7 @@ while read -r test _ kernel callee; do
     fib) fib=$callee ;;
     fill) fill_kernel=$kernel ;;
     esac
-done < <(grep -v '^#' src/cpu/cpu_test_symbols.txt)
+done < <(grep -Ev '^(#|[[:space:]]*$)' src/cpu/cpu_test_symbols.txt)
 [ -n "${fib:-}" ] && [ -n "${fill_kernel:-}" ] ||
     { echo "check-dos-kernels: src/cpu/cpu_test_symbols.txt has no fib or no fill test" >&2; exit 1; }
 

@@ -11,8 +11,9 @@
 #   cpu-report.png     the report of a CPU-only pass, with the clock sped up by
 #                      libfaketime so that the bar lies within the chart
 # The disk tests run on drive C, a folder under the build folder (so on the
-# disk that holds it, not a tmpfs). Not part of the tests; run it again
-# whenever the screens change. Installs what it needs.
+# disk that holds it, not a tmpfs). Run it again whenever the screens change
+# (fresh_clone_screenshots_test runs it into a scratch folder, as the
+# developer's guide gives it). Installs what it needs.
 set -euo pipefail
 OUT=$(realpath -m "${1:-$(dirname "$0")/../docs/screenshots}")
 cd "$(dirname "$0")/.."

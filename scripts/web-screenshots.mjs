@@ -1,4 +1,4 @@
-// Takes the pictures of the web edition for the README in the system's
+// Takes the pictures of the web edition for docs/web.md in the system's
 // headless chromium: the page with the banner and first page, the report of
 // a disk pass on C, and a CPU-only report on a phone held upright, with the
 // keys under the screen.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The C++ of the DOS executable (the portable sources, the DOS platform and
-# the DOS runtime, as platforms/dos/CMakeLists.txt gathers them) compiled for a target
+# the DOS runtime) compiled for a target
 # with the data model of the DOS small model: 16-bit int and pointers,
 # 32-bit long. Clang's MSP430 target has that model. Every conversion that
 # loses bits or turns a sign, every comparison of signed with unsigned, is
@@ -11,11 +11,12 @@ set -u
 cd "${SOURCE_DIR:-$(dirname "$0")/../..}" || exit 1
 
 command -v clang++ >/dev/null || { echo "FAIL: clang++ is missing (scripts/install-deps.sh dos)"; exit 1; }
-target=(--target=msp430 -std=c++20 -ffreestanding -nostdinc -fno-exceptions -fno-rtti
-    -isystem platforms/dos/include -Isrc -Iplatforms)
-# The DOS build's own warnings, and the conversions on top.
-warnings=(-Wall -Wextra -Wno-unknown-attributes -Wconversion -Wsign-conversion -Wsign-compare
-    -Werror)
+# The DOS build's own options and warnings, on its target.
+mapfile -t build_options < <(cmake -P platforms/dos/print_compile_options.cmake)
+[ ${#build_options[@]} -gt 0 ] || { echo "FAIL: platforms/dos/print_compile_options.cmake prints no option"; exit 1; }
+target=(--target=msp430 -std=c++20 "${build_options[@]}" -isystem platforms/dos/include -Isrc -Iplatforms)
+# The conversions on top.
+warnings=(-Wconversion -Wsign-conversion -Wsign-compare)
 
 model='static_assert(sizeof(int) == 2 && sizeof(long) == 4 && sizeof(void*) == 2 &&
                      sizeof(__SIZE_TYPE__) == 2 && sizeof(double) == 8);'
