@@ -12,6 +12,11 @@
 #   (cd build && cpack -G DEB) makes the package that the README's apt
 #   command names, and apt takes it (simulated: the test installs nothing
 #   on the machine);
+#   the drives and displays that the README and the manual page give, each
+#   typed as given with a scratch folder for theirs: a drive D mapped to a
+#   folder is offered at the drive question, the folder started in is drive
+#   C, LC_ALL=C.UTF-8 shows the banner's blocks, NO_COLOR=1 LC_ALL=C its
+#   ASCII stand-ins;
 #   the manual page's tmux example, read from the installed page, starts the
 #   program in its 80x25 session, with the first page whole; from another
 #   shell its capture-pane line copies the report while the run-again
@@ -129,6 +134,80 @@ else
         pass "apt takes $apt_line (simulated)" ||
         fail "apt-get install --simulate $apt_line ended with $LAST_CODE: $(tail -3 "$WORK/apt.log")"
 fi
+
+# --- Drives and displays ---------------------------------------------------------
+# The manual page as the installed man renders it.
+manual=$(PATH="$HOME/.local/bin:$PATH" MANWIDTH=80 MANPAGER=cat man quorvalen 2>/dev/null)
+in_manual() {
+    sed 's/^ *//' <<<"$manual" | grep -qxF -- "$1" || fail "the manual page no longer gives '$1'"
+}
+mkdir -p "$WORK/scratch"
+
+# to_drive_question WHAT: from the first page, past the name, to the drive
+# question.
+to_drive_question() {
+    wait_for_program "$FIRST_PAGE" 30 || { fail "$1: no first page"; return 1; }
+    press s
+    wait_for "(26 characters maximum):" 10 && press Enter &&
+        wait_for "Type the hard disk drive letter" 10 || { fail "$1: no drive question"; return 1; }
+}
+
+# offers_drive COMMAND LETTER: COMMAND starts the program, which offers
+# drive LETTER at the drive question; Q there ends it.
+offers_drive() {
+    type_line "$1"
+    to_drive_question "$1" || return
+    press "$2"
+    if wait_for "Run hard disk benchmarks using drive $2? (Y, N, Q):" 10; then
+        pass "$1: drive $2 is offered"
+    else
+        fail "$1: drive $2 is not offered"
+    fi
+    press q
+    wait_for_shell 10 || fail "$1: Q did not end it"
+}
+
+readme_drive="QUORVALEN_DRIVE_D=/mnt/scratch ./run.sh"
+in_readme "$readme_drive"
+offers_drive "${readme_drive/\/mnt\/scratch/$WORK/scratch}" D
+for given in "QUORVALEN_DRIVE_D=/mnt/scratch quorvalen" "QUORVALEN_DRIVE_D=/mnt/usb quorvalen"; do
+    in_manual "$given"
+    offers_drive "$(sed -E "s|=/mnt/[a-z]+|=$WORK/scratch|" <<<"$given")" D
+done
+
+there="cd /srv/scratch && quorvalen"
+in_manual "$there"
+type_line "${there/\/srv\/scratch/$WORK/scratch}"
+if to_drive_question "$there"; then
+    [ "$(foreground_folder)" = "$WORK/scratch" ] && pass "$there: the program runs in that folder" ||
+        fail "$there: it runs in $(foreground_folder)"
+    press c
+    wait_for "Run hard disk benchmarks using drive C? (Y, N, Q):" 10 &&
+        pass "$there: that folder is drive C" || fail "$there: drive C is not offered"
+    press q
+    wait_for_shell 10 || fail "$there: Q did not end it"
+fi
+type_line "cd $CLONE"
+
+# shows_first_page COMMAND WANT REFUSE: COMMAND starts the program at its
+# first page with the banner drawn in WANT and not in REFUSE; Q ends it.
+shows_first_page() {
+    type_line "$1"
+    if wait_for_program "$FIRST_PAGE" 30; then
+        screen | head -n 8 | grep -qF "$2" && ! screen | head -n 8 | grep -qF "$3" &&
+            pass "$1: the banner drawn in '$2'" || fail "$1: the banner reads $(screen | head -n 3)"
+    else
+        fail "$1: no first page"
+    fi
+    press q
+    wait_for_shell 10 || fail "$1: Q did not end it"
+}
+unicode="LC_ALL=C.UTF-8 quorvalen"
+in_readme "$unicode"
+shows_first_page "$unicode" "█" "#"
+plain="NO_COLOR=1 LC_ALL=C quorvalen"
+in_manual "$plain"
+shows_first_page "$plain" "#" "█"
 
 # --- The manual page's tmux example ------------------------------------------------
 # The example's commands as the installed page shows them: those of the
