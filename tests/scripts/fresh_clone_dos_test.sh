@@ -7,7 +7,9 @@
 # CONFIG -get says that the emulated CPU runs at fixed N cycles, and
 # docs/dos.md's IMGMOUNT command mounts the build's floppy image as drive
 # A, which holds the program and its README.TXT. The launcher ends with
-# DOSBox, with 0, and the clone is left as clean as it came.
+# DOSBox, with 0; docs/dos.md's mcopy command, typed in the clone, copies
+# the program off the image as the build made it; and the clone is left as
+# clean as it came.
 set -u
 . "$(dirname "$0")/fresh_clone_lib.sh"
 . "$(dirname "$0")/dos_launcher_lib.sh"
@@ -59,6 +61,19 @@ floppy=$(dos_file FLOPPY.TXT)
 grep -qE '^QUORVALE +EXE ' <<<"$floppy" && grep -qE '^README +TXT ' <<<"$floppy" &&
     pass "$mount_floppy: drive A holds QUORVALE.EXE and README.TXT" ||
     fail "$mount_floppy: DIR A: gives '$floppy'"
+
+copy_off=$(grep -oE -m1 'mcopy -i build-dos/quorvalen-360k\.img ::QUORVALE\.EXE \.' "$CLONE/docs/dos.md")
+if [ -z "$copy_off" ]; then
+    fail "docs/dos.md gives no mcopy command for the floppy image"
+else
+    if (cd "$CLONE" && bash -c "$copy_off") 2>"$WORK/mcopy.err" &&
+        cmp -s "$CLONE/QUORVALE.EXE" "$("$CLONE/scripts/built-path.sh" "$CLONE/build-dos" dos_exe)"; then
+        pass "$copy_off: copies the program off the image as the build made it"
+    else
+        fail "$copy_off: $(cat "$WORK/mcopy.err")"
+    fi
+    rm -f "$CLONE/QUORVALE.EXE"
+fi
 
 clone_is_clean
 finish
