@@ -8,7 +8,9 @@
 # the shell opens a redirection's file before it tests the condition, hence
 # the appending). Nothing is written to
 # the error stream: no ALSA errors about a sound card or a MIDI sequencer
-# that this machine lacks, and no other complaint.
+# that this machine lacks, and no other complaint. Without a display it
+# ends at once with 1 and the message that the README's troubleshooting
+# names, and starts nothing.
 set -u
 : "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
 
@@ -55,6 +57,16 @@ if [ ! -s "$WORK/stderr" ]; then
 else
     fail "the error stream: $(head -c 1200 "$WORK/stderr")"
 fi
+
+# Without a display: the README names the message's first words.
+named=$(grep -oE -m1 'run-dos\.sh: DOSBox needs a display' "$SOURCE_DIR/README.md")
+[ -n "$named" ] || fail "the README's troubleshooting no longer names run-dos.sh's message"
+code=0
+(cd "$WORK/c" && env -u DISPLAY "$SOURCE_DIR/run-dos.sh") >"$WORK/no-display.out" 2>&1 || code=$?
+[ "$code" = 1 ] && grep -qF "$named to open its window" "$WORK/no-display.out" &&
+    ! grep -q 'QUORVALE.EXE' "$WORK/no-display.out" &&
+    pass "without a display: '$named', exit code 1, nothing built or started" ||
+    fail "without a display: exit code $code, $(head -c 600 "$WORK/no-display.out")"
 
 [ $failures = 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "all launcher checks passed"
