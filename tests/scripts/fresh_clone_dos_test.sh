@@ -8,8 +8,9 @@
 # docs/dos.md's IMGMOUNT command mounts the build's floppy image as drive
 # A, which holds the program and its README.TXT. The launcher ends with
 # DOSBox, with 0; docs/dos.md's mcopy command, typed in the clone, copies
-# the program off the image as the build made it; and the clone is left as
-# clean as it came.
+# the program off the image as the build made it; the developer's guide's
+# scripts/dos-screenshot.sh FILE.png, typed in another folder, makes the
+# picture of the report there; and the clone is left as clean as it came.
 set -u
 . "$(dirname "$0")/fresh_clone_lib.sh"
 . "$(dirname "$0")/dos_launcher_lib.sh"
@@ -73,6 +74,15 @@ else
         fail "$copy_off: $(cat "$WORK/mcopy.err")"
     fi
     rm -f "$CLONE/QUORVALE.EXE"
+fi
+
+picture="scripts/dos-screenshot.sh FILE.png"
+grep -qF "$picture" "$CLONE/docs/developing.md" || fail "docs/developing.md no longer gives '$picture'"
+if (cd "$WORK" && "$CLONE/${picture% *}" report.png) >"$WORK/picture.out" 2>&1 &&
+    [ "$(png_size "$WORK/report.png")" = "$(png_size "$CLONE/docs/dos-report.png")" ]; then
+    pass "$picture, typed in another folder, makes the report's picture there"
+else
+    fail "$picture: $(png_size "$WORK/report.png") at $WORK/report.png; $(tail -c 600 "$WORK/picture.out")"
 fi
 
 clone_is_clean
