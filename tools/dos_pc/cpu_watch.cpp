@@ -129,6 +129,10 @@ uint16_t address_register(uc_engine* uc, AddressRegister r) {
 bool within_segment(Machine& m, uc_engine* uc, const Instruction& ins, uint32_t address) {
     bool crosses = false;
     if (is_string_op(ins.op)) {
+        // Behind REP with CX = 0 nothing is moved: unicorn comes back to
+        // the hook once more after the last repetition, and a REP with
+        // CX = 0 from the start touches no memory either.
+        if (ins.repeat && reg16(uc, UC_X86_REG_CX) == 0) return true;
         const bool source = ins.op == Op::movs || ins.op == Op::cmps || ins.op == Op::lods;
         const bool destination = ins.op != Op::lods;
         crosses = (source && reg16(uc, UC_X86_REG_SI) == 0xFFFF) ||
