@@ -186,13 +186,21 @@ void count(Machine& m, uc_engine* uc, const WatchedInstruction& wi, uint32_t add
         return;
     }
     // A REP string operation comes back to the hook for each repetition:
-    // its set-up once, then each repetition that CX still allows.
-    if (address != previous) add(w, wi.clocks[0][fetched]);
+    // its set-up once, then each repetition that CX still allows, the n-th
+    // by what n repetitions take beyond n - 1, so that the whole adds up to
+    // the clocks of the whole count (where the bus bound exceeds the
+    // set-up, the first repetition costs less than the others).
+    if (address != previous) {
+        add(w, wi.clocks[0][fetched]);
+        w.repetitions = 0;
+    }
     if (reg16(uc, UC_X86_REG_CX) == 0) return;
+    const uint16_t n = ++w.repetitions;
     for (int k = 0; k < PC_MODELS; ++k) {
         const PcModel model = static_cast<PcModel>(k);
-        w.clocks[k] += instruction_clocks(ins, model, {false, 1, false, alignment}) -
-                       instruction_clocks(ins, model, {false, 0, false, alignment});
+        w.clocks[k] += instruction_clocks(ins, model, {false, n, fetched, alignment}) -
+                       instruction_clocks(
+                           ins, model, {false, static_cast<uint16_t>(n - 1), fetched, alignment});
     }
 }
 

@@ -69,6 +69,8 @@ struct CpuWatch {
     uint32_t pending_next = 0; // its fall-through address
     bool pending_fetched = false;
     uint32_t last_address = NO_ADDRESS;
+    // The repetitions of the REP string operation under way counted so far.
+    uint16_t repetitions = 0;
     std::vector<RoutineClocks> routines;
 };
 
