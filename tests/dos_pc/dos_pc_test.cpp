@@ -1081,6 +1081,193 @@ TEST_F(TinyProgram, Int20hFromOutsideThePspSegmentStopsTheRun) {
         << failure();
 }
 
+// --- Calls of files, one after the other ---------------------------------------------
+
+// An int 21h call of a calls_program: BX = HANDLE takes the handle of the
+// last create or open that worked.
+struct DosCall {
+    uint16_t ax;
+    uint16_t bx = 0, cx = 0, dx = 0;
+};
+constexpr uint16_t HANDLE = 0xFFFF;
+// Where the program keeps things: the handle, each call's AX, DX and flags
+// (six bytes a call), the name X.DAT, an int 24h routine that answers Ignore
+// and a buffer that holds "WXYZ".
+constexpr uint16_t HANDLE_AT = 0x0FFE, RESULTS_AT = 0x1000, NAME_AT = 0x0300;
+constexpr uint16_t IGNORING_ROUTINE_AT = 0x0380, BUFFER_AT = 0x0400;
+const char* const BUFFER_TEXT = "WXYZ";
+
+void put_at(std::vector<uint8_t>& program, uint16_t address, const std::vector<uint8_t>& bytes) {
+    const size_t at = address - 0x100u;
+    if (program.size() < at + bytes.size()) program.resize(at + bytes.size(), 0x90);
+    std::copy(bytes.begin(), bytes.end(), program.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The calls, each followed by the keeping of its results; then the exit.
+std::vector<uint8_t> calls_program(const std::vector<DosCall>& calls) {
+    std::vector<uint8_t> p;
+    const auto op = [&p](std::initializer_list<uint8_t> bytes, uint16_t word) {
+        p.insert(p.end(), bytes);
+        p.push_back(static_cast<uint8_t>(word & 0xFF));
+        p.push_back(static_cast<uint8_t>(word >> 8));
+    };
+    uint16_t results = RESULTS_AT;
+    for (const DosCall& c : calls) {
+        op({0xB8}, c.ax); // mov ax, c.ax
+        if (c.bx == HANDLE)
+            op({0x8B, 0x1E}, HANDLE_AT); // mov bx, [HANDLE_AT]
+        else
+            op({0xBB}, c.bx);                  // mov bx, c.bx
+        op({0xB9}, c.cx);                      // mov cx, c.cx
+        op({0xBA}, c.dx);                      // mov dx, c.dx
+        p.insert(p.end(), {0xCD, 0x21, 0x9C}); // int 21h; pushf
+        op({0xA3}, results);                   // mov [results], ax
+        op({0x89, 0x16}, results + 2);         // mov [results + 2], dx
+        op({0x8F, 0x06}, results + 4);         // pop word [results + 4]
+        const uint8_t fn = c.ax >> 8;
+        if (fn == 0x3C || fn == 0x3D) {
+            p.insert(p.end(), {0x72, 0x03}); // jc over
+            op({0xA3}, HANDLE_AT);           // mov [HANDLE_AT], ax
+        }
+        results = static_cast<uint16_t>(results + 6);
+    }
+    p.insert(p.end(), {0xB8, 0x00, 0x4C, 0xCD, 0x21}); // mov ax, 4C00h; int 21h
+    EXPECT_LE(p.size(), NAME_AT - 0x100u) << "too many calls";
+    put_at(p, NAME_AT, {'X', '.', 'D', 'A', 'T', 0});
+    put_at(p, IGNORING_ROUTINE_AT, {0xB0, 0x00, 0xCF}); // mov al, 0; iret
+    put_at(p, BUFFER_AT, {'W', 'X', 'Y', 'Z'});
+    return p;
+}
+
+// The calls that files take, by name.
+DosCall create_call() {
+    return {0x3C00, 0, 0, NAME_AT};
+}
+DosCall open_call(uint8_t mode) {
+    return {static_cast<uint16_t>(0x3D00 | mode), 0, 0, NAME_AT};
+}
+DosCall read_call(uint16_t count) {
+    return {0x3F00, HANDLE, count, BUFFER_AT};
+}
+DosCall write_call(uint16_t count) {
+    return {0x4000, HANDLE, count, BUFFER_AT};
+}
+DosCall rewind_call() {
+    return {0x4200, HANDLE, 0, 0};
+}
+
+// What a call returned.
+struct CallResult {
+    uint16_t ax;
+    bool carry;
+};
+
+bool operator==(const CallResult& a, const CallResult& b) {
+    return a.ax == b.ax && a.carry == b.carry;
+}
+
+void PrintTo(const CallResult& r, std::ostream* os) {
+    *os << "AX " << hex(r.ax, 4) << (r.carry ? " with the carry set" : " with the carry clear");
+}
+
+constexpr uint16_t ACCESS_DENIED = 0x05, INVALID_ACCESS_CODE = 0x0C;
+
+CallResult done(uint16_t ax) {
+    return {ax, false};
+}
+CallResult failed(uint16_t code) {
+    return {code, true};
+}
+
+// X.DAT on drive C holds "abcdef" unless a test says otherwise.
+class DosCalls : public TinyProgram {
+  protected:
+    void start(MachineConfig config = {}) {
+        machine_init(m, config);
+        m.drive_c.files["X.DAT"] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    }
+    void run_calls(const std::vector<DosCall>& calls) {
+        ASSERT_TRUE(machine_load(m, calls_program(calls))) << m.failures.front();
+        machine_run(m);
+    }
+    CallResult result(size_t call) const {
+        const uint16_t at = static_cast<uint16_t>(RESULTS_AT + 6 * call);
+        return {peek16(m, linear(PSP_SEGMENT, at)),
+                (peek16(m, linear(PSP_SEGMENT, static_cast<uint16_t>(at + 4))) & CARRY) != 0};
+    }
+    uint16_t dx_of(size_t call) const {
+        return peek16(m, linear(PSP_SEGMENT, static_cast<uint16_t>(RESULTS_AT + 6 * call + 2)));
+    }
+    std::string buffer() const {
+        std::string s;
+        for (uint16_t i = 0; i < 4; ++i)
+            s += static_cast<char>(
+                peek8(m, linear(PSP_SEGMENT, static_cast<uint16_t>(BUFFER_AT + i))));
+        return s;
+    }
+    bool file_there() const { return m.drive_c.files.count("X.DAT") != 0; }
+};
+
+// A handle serves what its open asked for; the open's AL as its DOS reads it.
+struct HandleCase {
+    const char* name;
+    DosVersion dos;
+    std::vector<DosCall> calls;
+    CallResult last; // of the last call
+};
+
+const HandleCase HANDLE_CASES[] = {
+    {"WriteThroughAReadOnlyHandle",
+     DosVersion::v3_30,
+     {open_call(0), write_call(4)},
+     failed(ACCESS_DENIED)},
+    {"EmptyingWriteThroughAReadOnlyHandle",
+     DosVersion::v3_30,
+     {open_call(0), write_call(0)},
+     failed(ACCESS_DENIED)},
+    {"ReadThroughAWriteOnlyHandle",
+     DosVersion::v3_30,
+     {open_call(1), read_call(4)},
+     failed(ACCESS_DENIED)},
+    {"ReadThroughAReadOnlyHandle", DosVersion::v3_30, {open_call(0), read_call(4)}, done(4)},
+    {"WriteThroughAWriteOnlyHandle", DosVersion::v2_10, {open_call(1), write_call(4)}, done(4)},
+    {"ReadThroughAReadWriteHandle", DosVersion::v2_10, {open_call(2), read_call(4)}, done(4)},
+    {"ACreatedFileIsReadAndWritten",
+     DosVersion::v3_30,
+     {create_call(), write_call(4), rewind_call(), read_call(4)},
+     done(4)},
+    {"ASharingModeAndNoInheritanceOnDos3", DosVersion::v3_30, {open_call(0xC2)}, done(5)},
+    {"TheAccessModeBesideASharingMode",
+     DosVersion::v3_30,
+     {open_call(0x40), write_call(4)},
+     failed(ACCESS_DENIED)},
+    {"SharingMode5OnDos3", DosVersion::v3_30, {open_call(0x50)}, failed(INVALID_ACCESS_CODE)},
+    {"AccessMode3OnDos3", DosVersion::v3_30, {open_call(0x43)}, failed(INVALID_ACCESS_CODE)},
+    {"ASharingModeOnDos2", DosVersion::v2_10, {open_call(0x40)}, failed(INVALID_ACCESS_CODE)},
+    {"TheInheritanceBitOnDos2", DosVersion::v2_10, {open_call(0x80)}, failed(INVALID_ACCESS_CODE)},
+};
+
+void PrintTo(const HandleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandleAccess : public DosCalls, public ::testing::WithParamInterface<HandleCase> {};
+
+TEST_P(HandleAccess, ServesWhatTheOpenAskedFor) {
+    const HandleCase& c = GetParam();
+    MachineConfig config;
+    config.dos = c.dos;
+    start(config);
+    run_calls(c.calls);
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(result(c.calls.size() - 1), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandleAccess, ::testing::ValuesIn(HANDLE_CASES),
+                         [](const ::testing::TestParamInfo<HandleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {
     const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());
     ASSERT_FALSE(symbols.empty()) << "no symbols in " << dos_elf_path();

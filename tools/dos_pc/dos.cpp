@@ -19,7 +19,8 @@ constexpr uint8_t LAST_DOS1_FUNCTION = 0x2E;
 constexpr uint8_t LAST_DOS2_FUNCTION = 0x57;
 constexpr uint8_t CTRL_C = 0x03;
 constexpr uint16_t INVALID_FUNCTION = 0x01, FILE_NOT_FOUND = 0x02, PATH_NOT_FOUND = 0x03;
-constexpr uint16_t TOO_MANY_FILES = 0x04, INVALID_HANDLE = 0x06, INVALID_ACCESS = 0x0C;
+constexpr uint16_t TOO_MANY_FILES = 0x04, ACCESS_DENIED = 0x05, INVALID_HANDLE = 0x06;
+constexpr uint16_t INVALID_ACCESS = 0x0C;
 constexpr uint16_t FAIL_ON_INT24 = 0x53;
 constexpr size_t MAX_HANDLES = 20;
 constexpr size_t FIRST_FILE_HANDLE = 5;
@@ -359,12 +360,13 @@ void charge_transfer(Machine& m, uint32_t bytes) {
     m.disk_blocks += DISK_CALL_BLOCKS + (bytes + 511) / 512 * DISK_SECTOR_BLOCKS;
 }
 
-void open_handle(Machine& m, Registers& r, char letter, const std::string& name) {
+void open_handle(Machine& m, Registers& r, char letter, const std::string& name, uint8_t access) {
     size_t h = FIRST_FILE_HANDLE;
     while (h < m.handles.size() && m.handles[h].open) ++h;
     if (h >= MAX_HANDLES) return fail_with(r, TOO_MANY_FILES);
     if (h == m.handles.size()) m.handles.push_back(OpenFile{false, "", 0, letter});
     m.handles[h] = OpenFile{true, name, 0, letter};
+    m.handles[h].access = access;
     if (is_test_file(name)) m.test_file_seen = true;
     r.ax = static_cast<uint16_t>(h);
     succeed(r);
@@ -381,22 +383,33 @@ void create_file(Machine& m, Registers& r) {
                            if (d.faults.create_error != 0)
                                return fail_with(back, d.faults.create_error);
                            d.files[name].clear();
-                           open_handle(m, back, letter, name);
+                           open_handle(m, back, letter, name, READ_WRITE);
                        },
                        failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
+}
+
+// 3Dh's AL: the access in bits 0-2 (bit 3 reserved); DOS 3 takes a sharing
+// mode (0 to 4) in bits 4-6 and in bit 7 whether a child inherits the
+// handle, where DOS 2 wants them clear.
+bool valid_open_mode(const Machine& m, uint8_t al) {
+    if ((al & 0x0F) > READ_WRITE) return false;
+    if (m.config.dos != DosVersion::v3_30) return (al & 0xF0) == 0;
+    return ((al >> 4) & 0x07) <= 4;
 }
 
 void open_file(Machine& m, Registers& r) {
     char letter = 0;
     std::string name;
-    if ((r.ax & 0xFF) > 2) return fail_with(r, INVALID_ACCESS);
+    const uint8_t al = r.ax & 0xFF;
+    if (!valid_open_mode(m, al)) return fail_with(r, INVALID_ACCESS);
     if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
+    const uint8_t access = al & 0x07;
     disk_call(m, r,
               DiskCall{letter, 0x3D,
-                       [&m, letter, name](Registers& back) {
+                       [&m, letter, name, access](Registers& back) {
                            if (drive_of(m, letter)->files.count(name) == 0)
                                return fail_with(back, FILE_NOT_FOUND);
-                           open_handle(m, back, letter, name);
+                           open_handle(m, back, letter, name, access);
                        },
                        failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
 }
@@ -455,6 +468,7 @@ void read_file(Machine& m, Registers& r) {
         return machine_fail(m, "int 21h 3Fh on console handle " + std::to_string(r.bx) + " at " +
                                    where(call_site(r)) + " is not emulated");
     if (!f || f->name.empty()) return fail_with(r, INVALID_HANDLE);
+    if (f->access == WRITE_ONLY) return fail_with(r, ACCESS_DENIED);
     const uint16_t handle = r.bx;
     if (handle < FIRST_FILE_HANDLE) return read_from(m, r, handle); // redirected input
     const Step read = [&m, handle](Registers& back) {
@@ -501,6 +515,7 @@ void write_file(Machine& m, Registers& r) {
     if (f->name.empty())
         return machine_fail(m, "int 21h 40h on handle " + std::to_string(r.bx) + " (AUX/PRN) at " +
                                    where(call_site(r)));
+    if (f->access == READ_ONLY) return fail_with(r, ACCESS_DENIED);
     const uint16_t handle = r.bx;
     if (handle < FIRST_FILE_HANDLE) return write_to(m, r, *f); // redirected output
     const Step write = [&m, handle](Registers& back) {

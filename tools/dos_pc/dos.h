@@ -31,12 +31,16 @@ inline constexpr const char* TEST_FILE = TEST_FILE_NAME;
 inline constexpr const char* INPUT_FILE = "KEYS.TXT";
 inline constexpr const char* OUTPUT_FILE = "OUT.TXT";
 
+// A handle's access, as 3Dh's AL bits 0-2 give it; a create's is READ_WRITE.
+inline constexpr uint8_t READ_ONLY = 0, WRITE_ONLY = 1, READ_WRITE = 2;
+
 struct OpenFile {
     bool open = true;
     std::string name; // empty: the console (or AUX and PRN, handles 3 and 4)
     uint32_t position = 0;
     char drive = 'C';
     bool written = false;
+    uint8_t access = READ_WRITE;
 };
 
 struct DosState {
