@@ -1155,6 +1155,15 @@ DosCall write_call(uint16_t count) {
 DosCall rewind_call() {
     return {0x4200, HANDLE, 0, 0};
 }
+DosCall close_call() {
+    return {0x3E00, HANDLE};
+}
+DosCall delete_call() {
+    return {0x4100, 0, 0, NAME_AT};
+}
+DosCall seek_to_end_call() {
+    return {0x4202, HANDLE, 0, 0};
+}
 
 // What a call returned.
 struct CallResult {
@@ -1267,6 +1276,20 @@ INSTANTIATE_TEST_SUITE_P(Table, HandleAccess, ::testing::ValuesIn(HANDLE_CASES),
                          [](const ::testing::TestParamInfo<HandleCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The handle outlives the file's name: what it reads and writes goes to no
+// file of the directory, which must not appear again.
+TEST_F(DosCalls, AFileDeletedWhileOpenIsNotMadeAgainThroughItsHandle) {
+    start();
+    run_calls({open_call(READ_WRITE), delete_call(), read_call(4), write_call(4),
+               seek_to_end_call(), close_call()});
+    ASSERT_EQ(failure(), "");
+    EXPECT_FALSE(result(1).carry) << "the delete";
+    EXPECT_EQ(result(2), done(0)) << "the read of an empty file";
+    EXPECT_EQ(result(3), done(4)) << "the write";
+    EXPECT_FALSE(result(5).carry) << "the close";
+    EXPECT_FALSE(file_there());
+}
 
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {
     const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());

@@ -95,8 +95,18 @@ bool redirected(Machine& m, uint16_t handle) {
     return f && !f->name.empty();
 }
 
-std::vector<uint8_t>& data_of(Machine& m, const OpenFile& f) {
-    return drive_of(m, f.drive)->files[f.name];
+// The bytes of a handle's file; nullptr once the file was deleted, which
+// its handle then reads as empty, and whose writes go to no file of the
+// directory (so that they do not make it again).
+std::vector<uint8_t>* data_of(Machine& m, const OpenFile& f) {
+    std::map<std::string, std::vector<uint8_t>>& files = drive_of(m, f.drive)->files;
+    const auto it = files.find(f.name);
+    return it == files.end() ? nullptr : &it->second;
+}
+
+size_t size_of(Machine& m, const OpenFile& f) {
+    const std::vector<uint8_t>* data = data_of(m, f);
+    return data ? data->size() : 0;
 }
 
 // "X:NAME.EXT", or "NAME.EXT" on the current drive C; false for a drive
@@ -123,18 +133,20 @@ bool is_test_file(const std::string& name) {
 
 bool input_at_end(Machine& m) {
     const OpenFile& f = m.handles[STANDARD_INPUT];
-    return f.position >= data_of(m, f).size();
+    return f.position >= size_of(m, f);
 }
 
+// Only when input_at_end is false.
 uint8_t take_input(Machine& m) {
     OpenFile& f = m.handles[STANDARD_INPUT];
-    return data_of(m, f)[f.position++];
+    return (*data_of(m, f))[f.position++];
 }
 
 void append_to(Machine& m, OpenFile& f, uint8_t c) {
-    std::vector<uint8_t>& data = data_of(m, f);
-    if (data.size() <= f.position) data.resize(f.position + 1);
-    data[f.position++] = c;
+    std::vector<uint8_t>* data = data_of(m, f);
+    if (data && data->size() <= f.position) data->resize(f.position + 1);
+    if (data) (*data)[f.position] = c;
+    ++f.position;
 }
 
 // What DOS's console functions write goes to handle 1, a file when redirected.
@@ -445,13 +457,13 @@ void delete_file(Machine& m, Registers& r) {
 void read_from(Machine& m, Registers& r, uint16_t handle) {
     OpenFile& f = m.handles[handle];
     Drive& d = *drive_of(m, f.drive);
-    const std::vector<uint8_t>& data = d.files[f.name];
-    uint32_t n = f.position >= data.size()
-                     ? 0
-                     : std::min<uint32_t>(r.cx, static_cast<uint32_t>(data.size() - f.position));
+    const size_t size = size_of(m, f);
+    uint32_t n =
+        f.position >= size ? 0 : std::min<uint32_t>(r.cx, static_cast<uint32_t>(size - f.position));
     if (handle >= FIRST_FILE_HANDLE && d.faults.short_read_at == d.reads) n /= 2;
+    const std::vector<uint8_t>* data = data_of(m, f);
     for (uint32_t i = 0; i < n; ++i) {
-        uint8_t b = data[f.position + i];
+        uint8_t b = (*data)[f.position + i];
         const int64_t bad = d.faults.bad_byte_sector;
         if (bad >= 0 && f.position + i == static_cast<uint64_t>(bad) * 512) b ^= 0xFF;
         poke8(m, linear(r.ds, static_cast<uint16_t>(r.dx + i)), b);
@@ -480,17 +492,17 @@ void read_file(Machine& m, Registers& r) {
 
 void write_to(Machine& m, Registers& r, OpenFile& f) {
     Drive& d = *drive_of(m, f.drive);
-    std::vector<uint8_t>& data = d.files[f.name];
+    std::vector<uint8_t>* data = data_of(m, f);
     f.written = true;
     if (r.cx == 0) {
-        data.resize(f.position);
+        if (data) data->resize(f.position);
         r.ax = 0;
         return succeed(r);
     }
     const uint32_t n = drive_room_for_write(d, f.name, f.position, r.cx);
-    if (data.size() < f.position + n) data.resize(f.position + n);
-    for (uint32_t i = 0; i < n; ++i)
-        data[f.position + i] = peek8(m, linear(r.ds, static_cast<uint16_t>(r.dx + i)));
+    if (data && data->size() < f.position + n) data->resize(f.position + n);
+    for (uint32_t i = 0; data && i < n; ++i)
+        (*data)[f.position + i] = peek8(m, linear(r.ds, static_cast<uint16_t>(r.dx + i)));
     f.position += n;
     charge_transfer(m, n);
     r.ax = static_cast<uint16_t>(n);
@@ -548,7 +560,7 @@ void seek_file(Machine& m, Registers& r) {
     const uint32_t offset = uint32_t{r.cx} << 16 | r.dx;
     const uint32_t base = method == 0   ? 0
                           : method == 1 ? f->position
-                                        : static_cast<uint32_t>(data_of(m, *f).size());
+                                        : static_cast<uint32_t>(size_of(m, *f));
     f->position = base + offset;
     r.ax = static_cast<uint16_t>(f->position);
     r.dx = static_cast<uint16_t>(f->position >> 16);
