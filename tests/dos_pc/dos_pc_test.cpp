@@ -1291,6 +1291,17 @@ TEST_F(DosCalls, AFileDeletedWhileOpenIsNotMadeAgainThroughItsHandle) {
     EXPECT_FALSE(file_there());
 }
 
+TEST_F(DosCalls, ConsoleOutputToARedirectedOutputWritesItsFile) {
+    MachineConfig c;
+    c.output_redirected = true;
+    start(c);
+    run_calls({{0x0200, 0, 0, 'X'}, {0x4400, 1}}); // 02h 'X'; IOCTL 4400h of handle 1
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(dx_of(1), 0x0002) << "a file on C, written";
+    const std::vector<uint8_t>& out = m.drive_c.files[OUTPUT_FILE];
+    EXPECT_EQ(std::string(out.begin(), out.end()), "X");
+}
+
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {
     const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());
     ASSERT_FALSE(symbols.empty()) << "no symbols in " << dos_elf_path();

@@ -147,6 +147,7 @@ void append_to(Machine& m, OpenFile& f, uint8_t c) {
     if (data && data->size() <= f.position) data->resize(f.position + 1);
     if (data) (*data)[f.position] = c;
     ++f.position;
+    f.written = true;
 }
 
 // What DOS's console functions write goes to handle 1, a file when redirected.
