@@ -1215,6 +1215,13 @@ class DosCalls : public TinyProgram {
         return s;
     }
     bool file_there() const { return m.drive_c.files.count("X.DAT") != 0; }
+    // A new machine in place of the old one (not an assignment from a
+    // temporary Machine, where GCC 12 warns of uninitialised strings).
+    void renew() {
+        machine_free(m);
+        m.~Machine();
+        new (&m) Machine();
+    }
 };
 
 // A handle serves what its open asked for; the open's AL as its DOS reads it.
@@ -1300,6 +1307,21 @@ TEST_F(DosCalls, ConsoleOutputToARedirectedOutputWritesItsFile) {
     EXPECT_EQ(dx_of(1), 0x0002) << "a file on C, written";
     const std::vector<uint8_t>& out = m.drive_c.files[OUTPUT_FILE];
     EXPECT_EQ(std::string(out.begin(), out.end()), "X");
+}
+
+// The PC has no serial port or printer behind handles 3 and 4.
+TEST_F(DosCalls, AuxAndPrnStopTheRun) {
+    for (const uint8_t fn : {0x3F, 0x40}) {
+        for (const uint16_t handle : {3, 4}) {
+            const std::string call = "int 21h " + hex(fn, 2) + "h on handle " +
+                                     std::to_string(handle) + " (AUX/PRN) at 0800:01";
+            SCOPED_TRACE(call);
+            start();
+            run_calls({{static_cast<uint16_t>(fn << 8), handle, 1, BUFFER_AT}});
+            EXPECT_NE(failure().find(call), std::string::npos) << failure();
+            renew();
+        }
+    }
 }
 
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {

@@ -475,12 +475,19 @@ void read_from(Machine& m, Registers& r, uint16_t handle) {
     succeed(r);
 }
 
+// Handles 3 and 4 unless redirected: the PC has no serial port or printer.
+void device_not_modelled(Machine& m, const Registers& r) {
+    machine_fail(m, "int 21h " + hex(r.ax >> 8, 2) + "h on handle " + std::to_string(r.bx) +
+                        " (AUX/PRN) at " + where(call_site(r)));
+}
+
 void read_file(Machine& m, Registers& r) {
     OpenFile* f = file_of(m, r.bx);
     if (f && f->name.empty() && r.bx <= 2)
         return machine_fail(m, "int 21h 3Fh on console handle " + std::to_string(r.bx) + " at " +
                                    where(call_site(r)) + " is not emulated");
-    if (!f || f->name.empty()) return fail_with(r, INVALID_HANDLE);
+    if (f && f->name.empty()) return device_not_modelled(m, r);
+    if (!f) return fail_with(r, INVALID_HANDLE);
     if (f->access == WRITE_ONLY) return fail_with(r, ACCESS_DENIED);
     const uint16_t handle = r.bx;
     if (handle < FIRST_FILE_HANDLE) return read_from(m, r, handle); // redirected input
@@ -525,9 +532,7 @@ void write_file(Machine& m, Registers& r) {
     OpenFile* f = file_of(m, r.bx);
     if (!f) return fail_with(r, INVALID_HANDLE);
     if (f->name.empty() && r.bx <= 2) return write_console(m, r);
-    if (f->name.empty())
-        return machine_fail(m, "int 21h 40h on handle " + std::to_string(r.bx) + " (AUX/PRN) at " +
-                                   where(call_site(r)));
+    if (f->name.empty()) return device_not_modelled(m, r);
     if (f->access == READ_ONLY) return fail_with(r, ACCESS_DENIED);
     const uint16_t handle = r.bx;
     if (handle < FIRST_FILE_HANDLE) return write_to(m, r, *f); // redirected output
