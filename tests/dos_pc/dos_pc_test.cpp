@@ -1164,6 +1164,10 @@ DosCall delete_call() {
 DosCall seek_to_end_call() {
     return {0x4202, HANDLE, 0, 0};
 }
+// 25h: the int 24h routine that answers Ignore.
+DosCall ignoring_critical_errors() {
+    return {0x2524, 0, 0, IGNORING_ROUTINE_AT};
+}
 
 // What a call returned.
 struct CallResult {
@@ -1323,6 +1327,74 @@ TEST_F(DosCalls, AuxAndPrnStopTheRun) {
         }
     }
 }
+
+CriticalFault data_area_fault(uint8_t function, uint32_t at) {
+    return CriticalFault{function, at, DiskArea::data, false, READ_FAULT};
+}
+
+// DOS goes on as if the sectors had been read: the count that the file
+// allows and the position moved, the buffer as the program left it.
+TEST_F(DosCalls, AnIgnoredReadLeavesTheBufferAsItWas) {
+    MachineConfig c;
+    c.dos = DosVersion::v2_10;
+    start(c);
+    m.drive_c.faults.critical = data_area_fault(0x3F, 2);
+    run_calls({ignoring_critical_errors(), open_call(READ_ONLY), read_call(4), read_call(10),
+               read_call(4)});
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(m.critical_answers, std::vector<uint8_t>{0});
+    EXPECT_EQ(result(2), done(4)) << "the first read";
+    EXPECT_EQ(result(3), done(2)) << "the ignored read, to the end of the file";
+    EXPECT_EQ(buffer(), "abcd") << "what the first read put there";
+    EXPECT_EQ(result(4), done(0)) << "the read after it, at the end";
+}
+
+// The other calls of files, answered Ignore to an error in the data area,
+// end as done.
+struct IgnoredCall {
+    const char* name;
+    uint8_t function; // meets the error
+    std::vector<DosCall> calls;
+    CallResult last; // of the last call
+    bool file_after;
+};
+
+const IgnoredCall IGNORED_CALLS[] = {
+    {"Create", 0x3C, {create_call()}, done(5), true},
+    {"Open", 0x3D, {open_call(READ_ONLY)}, done(5), true},
+    {"CloseThenAReadOfTheHandle",
+     0x3E,
+     {open_call(READ_ONLY), close_call(), read_call(1)},
+     failed(0x06),
+     true},
+    {"DeleteThenAnOpen", 0x41, {delete_call(), open_call(READ_ONLY)}, failed(0x02), false},
+};
+
+void PrintTo(const IgnoredCall& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IgnoredCalls : public DosCalls, public ::testing::WithParamInterface<IgnoredCall> {};
+
+TEST_P(IgnoredCalls, EndAsDone) {
+    const IgnoredCall& c = GetParam();
+    MachineConfig config;
+    config.dos = DosVersion::v2_10;
+    start(config);
+    m.drive_c.faults.critical = data_area_fault(c.function, 1);
+    std::vector<DosCall> calls = {ignoring_critical_errors()};
+    calls.insert(calls.end(), c.calls.begin(), c.calls.end());
+    run_calls(calls);
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(m.critical_answers, std::vector<uint8_t>{0});
+    EXPECT_EQ(result(calls.size() - 1), c.last);
+    EXPECT_EQ(file_there(), c.file_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IgnoredCalls, ::testing::ValuesIn(IGNORED_CALLS),
+                         [](const ::testing::TestParamInfo<IgnoredCall>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {
     const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());

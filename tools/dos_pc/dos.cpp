@@ -367,6 +367,16 @@ Step failing_with(uint16_t code) {
     return [code](Registers& r) { fail_with(r, code); };
 }
 
+// Create, open, close and delete answered Ignore to an error in the data
+// area (DOS 2.10 has no Fail to give them): DOS goes on as if the sector
+// had been transferred and the call ends as it would have, with its handle,
+// its carry clear or the error of its own that it finds. So Ignore does the
+// call's work, its fault passed over; what DOS would make of a sector it
+// never read is not modelled.
+DiskCall done_if_ignored(char letter, uint8_t function, const Step& work) {
+    return DiskCall{letter, function, work, work, failing_with(FAIL_ON_INT24)};
+}
+
 // --- Files -------------------------------------------------------------------------
 
 void charge_transfer(Machine& m, uint32_t bytes) {
@@ -389,16 +399,13 @@ void create_file(Machine& m, Registers& r) {
     char letter = 0;
     std::string name;
     if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
-    disk_call(m, r,
-              DiskCall{letter, 0x3C,
-                       [&m, letter, name](Registers& back) {
-                           Drive& d = *drive_of(m, letter);
-                           if (d.faults.create_error != 0)
-                               return fail_with(back, d.faults.create_error);
-                           d.files[name].clear();
-                           open_handle(m, back, letter, name, READ_WRITE);
-                       },
-                       failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
+    const Step create = [&m, letter, name](Registers& back) {
+        Drive& d = *drive_of(m, letter);
+        if (d.faults.create_error != 0) return fail_with(back, d.faults.create_error);
+        d.files[name].clear();
+        open_handle(m, back, letter, name, READ_WRITE);
+    };
+    disk_call(m, r, done_if_ignored(letter, 0x3C, create));
 }
 
 // 3Dh's AL: the access in bits 0-2 (bit 3 reserved); DOS 3 takes a sharing
@@ -417,14 +424,11 @@ void open_file(Machine& m, Registers& r) {
     if (!valid_open_mode(m, al)) return fail_with(r, INVALID_ACCESS);
     if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
     const uint8_t access = al & 0x07;
-    disk_call(m, r,
-              DiskCall{letter, 0x3D,
-                       [&m, letter, name, access](Registers& back) {
-                           if (drive_of(m, letter)->files.count(name) == 0)
-                               return fail_with(back, FILE_NOT_FOUND);
-                           open_handle(m, back, letter, name, access);
-                       },
-                       failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
+    const Step open = [&m, letter, name, access](Registers& back) {
+        if (drive_of(m, letter)->files.count(name) == 0) return fail_with(back, FILE_NOT_FOUND);
+        open_handle(m, back, letter, name, access);
+    };
+    disk_call(m, r, done_if_ignored(letter, 0x3D, open));
 }
 
 void close_file(Machine& m, Registers& r) {
@@ -436,31 +440,42 @@ void close_file(Machine& m, Registers& r) {
         succeed(back);
     };
     if (f->name.empty() || handle < FIRST_FILE_HANDLE) return close(r);
-    disk_call(
-        m, r,
-        DiskCall{f->drive, 0x3E, close, failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
+    disk_call(m, r, done_if_ignored(f->drive, 0x3E, close));
 }
 
 void delete_file(Machine& m, Registers& r) {
     char letter = 0;
     std::string name;
     if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
-    disk_call(m, r,
-              DiskCall{letter, 0x41,
-                       [&m, letter, name](Registers& back) {
-                           if (drive_of(m, letter)->files.erase(name) == 0)
-                               return fail_with(back, FILE_NOT_FOUND);
-                           succeed(back);
-                       },
-                       failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
+    const Step remove = [&m, letter, name](Registers& back) {
+        if (drive_of(m, letter)->files.erase(name) == 0) return fail_with(back, FILE_NOT_FOUND);
+        succeed(back);
+    };
+    disk_call(m, r, done_if_ignored(letter, 0x41, remove));
+}
+
+// The bytes of count that the file holds from the handle's position.
+uint32_t bytes_to_read(Machine& m, const OpenFile& f, uint16_t count) {
+    const size_t size = size_of(m, f);
+    return f.position >= size ? 0
+                              : std::min<uint32_t>(count, static_cast<uint32_t>(size - f.position));
+}
+
+// A read answered Ignore: DOS goes on as if the sectors had come into the
+// buffer, which it never filled. The count and the position are as a read's.
+void read_ignored(Machine& m, Registers& r, uint16_t handle) {
+    OpenFile& f = m.handles[handle];
+    const uint32_t n = bytes_to_read(m, f, r.cx);
+    f.position += n;
+    charge_transfer(m, n);
+    r.ax = static_cast<uint16_t>(n);
+    succeed(r);
 }
 
 void read_from(Machine& m, Registers& r, uint16_t handle) {
     OpenFile& f = m.handles[handle];
     Drive& d = *drive_of(m, f.drive);
-    const size_t size = size_of(m, f);
-    uint32_t n =
-        f.position >= size ? 0 : std::min<uint32_t>(r.cx, static_cast<uint32_t>(size - f.position));
+    uint32_t n = bytes_to_read(m, f, r.cx);
     if (handle >= FIRST_FILE_HANDLE && d.faults.short_read_at == d.reads) n /= 2;
     const std::vector<uint8_t>* data = data_of(m, f);
     for (uint32_t i = 0; i < n; ++i) {
@@ -495,7 +510,11 @@ void read_file(Machine& m, Registers& r) {
         ++drive_of(m, m.handles[handle].drive)->reads;
         read_from(m, back, handle);
     };
-    disk_call(m, r, DiskCall{f->drive, 0x3F, read, read, failing_with(FAIL_ON_INT24)});
+    const Step ignored = [&m, handle](Registers& back) {
+        ++drive_of(m, m.handles[handle].drive)->reads;
+        read_ignored(m, back, handle);
+    };
+    disk_call(m, r, DiskCall{f->drive, 0x3F, read, ignored, failing_with(FAIL_ON_INT24)});
 }
 
 void write_to(Machine& m, Registers& r, OpenFile& f) {
