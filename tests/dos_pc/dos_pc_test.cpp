@@ -404,6 +404,30 @@ TEST_F(TinyProgram, AnExeIsLoadedByItsHeaderWithItsRelocations) {
     EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 2)), FULL_MEMORY_TOP);
 }
 
+TEST_F(TinyProgram, AMachineInitialisedAgainRunsItsNewProgram) {
+    // mov dl, c; mov ah, 2; int 21h; mov ax, 4C0nh; int 21h
+    const auto printing = [](uint8_t c, uint8_t code) {
+        return std::vector<uint8_t>{0xB2, c, 0xB4, 0x02, 0xCD, 0x21, 0xB8, code, 0x4C, 0xCD, 0x21};
+    };
+    run(printing('A', 1));
+    ASSERT_EQ(failure(), "");
+    const uint64_t executed = m.cpu.executed;
+    machine_free(m);
+    run(printing('B', 2));
+    EXPECT_EQ(failure(), "");
+    EXPECT_EQ(m.exit_code, 2);
+    EXPECT_EQ(m.console_out, "") << "handle 1 was not written";
+    EXPECT_EQ(row_text(screen_of(m), 0).substr(0, 2), "B ");
+    EXPECT_EQ(m.cpu.executed, executed) << "the instructions of one run";
+}
+
+TEST_F(TinyProgram, MemoryThatUnicornCannotMapFailsTheMachine) {
+    MachineConfig c;
+    c.memory_top = 0x0700; // below the PSP: the top's read-only pages overlap the low ones
+    machine_init(m, c);
+    EXPECT_NE(failure().find("unicorn could not map"), std::string::npos) << failure();
+}
+
 TEST_F(TinyProgram, AnX87InstructionStopsTheRunWithItsAddress) {
     run(std::vector<uint8_t>({0xDB, 0xE3, 0xB8, 0x00, 0x4C, 0xCD, 0x21})); // fninit; exit
     EXPECT_NE(failure().find("x87 instruction (DB E3"), std::string::npos) << failure();

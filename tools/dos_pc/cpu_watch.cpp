@@ -278,11 +278,9 @@ void on_instruction(uc_engine* uc, uint64_t address64, uint32_t size, void* data
 
 } // namespace
 
-void watch_processor(Machine& m) {
+bool watch_processor(Machine& m) {
     m.cpu.index.assign(m.memory.size(), 0);
-    uc_hook h;
-    uc_hook_add(m.uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_instruction), &m, 1, 0);
-    m.hooks.push_back(h);
+    return machine_hook(m, UC_HOOK_CODE, reinterpret_cast<void*>(on_instruction));
 }
 
 void watch_routine(Machine& m, const std::string& name, uint16_t segment, uint16_t offset) {

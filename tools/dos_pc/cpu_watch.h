@@ -74,9 +74,10 @@ struct CpuWatch {
     std::vector<RoutineClocks> routines;
 };
 
-// Makes the machine an 8088: registers the instruction hook. The machine
-// does this itself for Processor::i8088 (machine_init).
-void watch_processor(Machine& m);
+// Makes the machine an 8088: registers the instruction hook (false, the
+// machine failed, where unicorn refuses it). The machine does this itself
+// for Processor::i8088 (machine_init).
+bool watch_processor(Machine& m);
 
 // Times the calls of the routine whose first instruction is at
 // segment:offset, under name; before or during the run.

@@ -17,8 +17,17 @@ uint32_t page_down(uint32_t a) {
     return a & ~(PAGE - 1);
 }
 
-void map(Machine& m, uint32_t begin, uint32_t end, uint32_t perms) {
-    if (end > begin) uc_mem_map_ptr(m.uc, begin, end - begin, perms, &m.memory[begin]);
+// Whether unicorn did what was asked; if not, the machine fails with its
+// error.
+bool done_by_unicorn(Machine& m, uc_err e, const std::string& what) {
+    if (e != UC_ERR_OK) machine_fail(m, "unicorn could not " + what + ": " + uc_strerror(e));
+    return e == UC_ERR_OK;
+}
+
+bool map(Machine& m, uint32_t begin, uint32_t end, uint32_t perms) {
+    if (end <= begin) return true;
+    return done_by_unicorn(m, uc_mem_map_ptr(m.uc, begin, end - begin, perms, &m.memory[begin]),
+                           "map the memory from " + hex(begin, 5) + "h to " + hex(end, 5) + "h");
 }
 
 // Every vector at an IRET in the BIOS: only the numbers the program asks
@@ -188,15 +197,10 @@ bool on_bad_access(uc_engine* uc, uc_mem_type type, uint64_t address, int size, 
     return false;
 }
 
-void add_hooks(Machine& m) {
-
-    uc_hook h;
-    uc_hook_add(m.uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &m, 1, 0);
-    m.hooks.push_back(h);
-    uc_hook_add(m.uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &m, 1, 0);
-    m.hooks.push_back(h);
-    uc_hook_add(m.uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_bad_access), &m, 1, 0);
-    m.hooks.push_back(h);
+bool add_hooks(Machine& m) {
+    return machine_hook(m, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt)) &&
+           machine_hook(m, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block)) &&
+           machine_hook(m, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_bad_access));
 }
 
 } // namespace
@@ -204,28 +208,43 @@ void add_hooks(Machine& m) {
 void machine_fail(Machine& m, const std::string& what) {
     m.failures.push_back(what);
     m.ended = true;
-    uc_emu_stop(m.uc);
+    if (m.uc) uc_emu_stop(m.uc);
+}
+
+bool machine_hook(Machine& m, int type, void* callback) {
+    uc_hook h;
+    if (!done_by_unicorn(m, uc_hook_add(m.uc, &h, type, callback, &m, 1, 0), "add a hook"))
+        return false;
+    m.hooks.push_back(h);
+    return true;
 }
 
 void machine_init(Machine& m, const MachineConfig& config) {
+    // A machine used before starts afresh: nothing of its last run (its end,
+    // the instructions decoded, the files) is left.
+    machine_free(m);
+    m = Machine();
     m.config = config;
     m.memory.assign(MEMORY_BYTES, 0);
     for (uint32_t a = linear(PSP_SEGMENT, 0); a < linear(config.memory_top, 0); ++a)
         m.memory[a] = fill_byte(config.memory_seed, a);
     m.top_segment = config.memory_top;
-    uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc);
+    if (!done_by_unicorn(m, uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc), "open an x86 engine")) {
+        m.uc = nullptr;
+        return;
+    }
     setup_vectors(m);
     install_guest_call_stubs(m);
     dos_init(m);
     put_flag_stubs(m);
     const uint32_t psp = linear(PSP_SEGMENT, 0);
     const uint32_t top = page_down(linear(config.memory_top, 0));
-    map(m, 0, psp, UC_PROT_READ | UC_PROT_EXEC);
-    map(m, psp, top, UC_PROT_ALL);
-    map(m, top, MEMORY_BYTES, UC_PROT_READ | UC_PROT_EXEC);
+    if (!map(m, 0, psp, UC_PROT_READ | UC_PROT_EXEC) || !map(m, psp, top, UC_PROT_ALL) ||
+        !map(m, top, MEMORY_BYTES, UC_PROT_READ | UC_PROT_EXEC))
+        return;
     if (!config.coprocessor) start_without_coprocessor(m);
-    add_hooks(m);
-    if (config.processor == Processor::i8088) watch_processor(m);
+    if (!add_hooks(m)) return;
+    if (config.processor == Processor::i8088 && !watch_processor(m)) return;
     m.video_mode = config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
     video_reset_mode(m, m.video_mode);
     // 09:00:00.00
@@ -233,7 +252,6 @@ void machine_init(Machine& m, const MachineConfig& config) {
 }
 
 void machine_free(Machine& m) {
-
     for (uc_hook h : m.hooks) uc_hook_del(m.uc, h);
     m.hooks.clear();
     if (m.uc) uc_close(m.uc);

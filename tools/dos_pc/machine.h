@@ -117,7 +117,9 @@ struct Machine : LoadedProgram,
     uint16_t min_sp_at_calls = 0xFFFF;
 };
 
-// A machine with its memory, BIOS and DOS set up, no program yet.
+// A machine with its memory, BIOS and DOS set up, no program yet; a machine
+// run before starts afresh. Where unicorn refuses the engine, the memory's
+// mapping or a hook, the machine fails (and has ended) with its error.
 void machine_init(Machine& m, const MachineConfig& config);
 void machine_free(Machine& m);
 // Runs until the program ends or the machine stops it with a failure.
@@ -125,3 +127,6 @@ void machine_run(Machine& m);
 
 // Stops the run with a failure: what went wrong, where the guest was.
 void machine_fail(Machine& m, const std::string& what);
+// Adds a hook of the type on the whole memory, with the machine as its data;
+// false, the machine failed, where unicorn refuses it.
+bool machine_hook(Machine& m, int type, void* callback);
