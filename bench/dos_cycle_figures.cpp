@@ -345,8 +345,8 @@ void print_left_out(const ProgramClocks& p, const ElfCode& hand) {
         for (int i = 0; i < TESTS; ++i) {
             const double dos = dos_calls_ms(p, i, model);
             std::printf(" %4.0f ms", dos);
-            most[i][k] = clocks_to_ms(p.cpu_test[i][k], model) * (1.0 + timer_share) /
-                             (1.0 - refresh_share(model)) +
+            most[i][k] = at_most_ms(clocks_to_ms(p.cpu_test[i][k], model), refresh_share(model),
+                                    timer_share) +
                          dos;
         }
         std::printf("\n");

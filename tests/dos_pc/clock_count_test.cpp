@@ -42,6 +42,13 @@ TEST_P(ReferenceMachine, TakesTheReferenceTimeWithinATenth) {
         << " ms on the reference machine";
 }
 
+TEST(AtMost, EachShareLeavesTheProgramTheRestOfTheTime) {
+    EXPECT_DOUBLE_EQ(at_most_ms(1000, 0, 0), 1000);
+    EXPECT_DOUBLE_EQ(at_most_ms(1000, 0, 0.5), 2000) << "the timer takes half of every second";
+    EXPECT_DOUBLE_EQ(at_most_ms(1000, 0.5, 0), 2000) << "refresh holds the bus half the time";
+    EXPECT_DOUBLE_EQ(at_most_ms(900, 0.25, 0.2), 1500);
+}
+
 INSTANTIATE_TEST_SUITE_P(CpuTests, ReferenceMachine, ::testing::Range(0, CPU_TESTS),
                          [](const ::testing::TestParamInfo<int>& info) {
                              std::string name = CPU_TEST_NAMES[info.param];

@@ -84,6 +84,10 @@ uint64_t fib_calls_per_kernel() {
     return calls;
 }
 
+double at_most_ms(double own_ms, double refresh_share, double timer_share) {
+    return own_ms / (1.0 - timer_share) / (1.0 - refresh_share);
+}
+
 ProgramClocks count_program(const std::vector<uint8_t>& image,
                             const std::map<std::string, uint32_t>& symbols, Pass pass) {
     ProgramClocks p;

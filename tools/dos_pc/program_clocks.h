@@ -49,3 +49,8 @@ ProgramClocks count_program(const std::vector<uint8_t>& image,
 
 // fib's calls in one run of fib_kernel: both recursive calls at every level.
 uint64_t fib_calls_per_kernel();
+
+// What own_ms of the program's work take at most when DRAM refresh holds the
+// bus for refresh_share of the time and the timer's interrupt takes
+// timer_share of the processor: each leaves the program 1 - share of it.
+double at_most_ms(double own_ms, double refresh_share, double timer_share);
