@@ -689,7 +689,7 @@ void get_date(Machine&, Registers& r) {
 }
 
 void get_time(Machine& m, Registers& r) {
-    const uint64_t hundredths = uint64_t{clock_ticks(m)} * 6553600 / 1193180;
+    const uint64_t hundredths = uint64_t{clock_ticks(m)} * 65536 * 100 / TIMER_INPUT_HZ;
     r.cx = static_cast<uint16_t>(hundredths / 360000 % 24 << 8 | hundredths / 6000 % 60);
     r.dx = static_cast<uint16_t>(hundredths / 100 % 60 << 8 | hundredths % 100);
 }

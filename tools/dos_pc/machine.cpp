@@ -248,7 +248,7 @@ void machine_init(Machine& m, const MachineConfig& config) {
     m.video_mode = config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
     video_reset_mode(m, m.video_mode);
     // 09:00:00.00
-    m.start_tick = static_cast<uint32_t>(9ull * 3600 * 1193180 / 65536);
+    m.start_tick = static_cast<uint32_t>(9ull * 3600 * TIMER_INPUT_HZ / 65536);
 }
 
 void machine_free(Machine& m) {

@@ -13,6 +13,7 @@
 
 #include "cpu/cpu_benchmark.h"
 #include "cpu/cpu_tests.h"
+#include "disk/disk_benchmark.h"
 #include "x86/clocks8086.h"
 
 inline constexpr int CPU_TESTS = 3;
@@ -26,6 +27,10 @@ inline constexpr double CPU_TEST_REFERENCE_MS[CPU_TESTS] = {FIB_REFERENCE_MS, FI
                                                             SIEVE_REFERENCE_MS};
 inline constexpr const char* DISK_PHASE_NAMES[DISK_PHASES] = {
     "file write", "sector write", "file read", "sector read", "random read"};
+// The disk tests' times on the reference machine, in the same order.
+inline constexpr double PHASE_REFERENCE_MS[DISK_PHASES] = {
+    FILE_WRITE_REFERENCE_MS, SECTOR_WRITE_REFERENCE_MS, FILE_READ_REFERENCE_MS,
+    SECTOR_READ_REFERENCE_MS, RANDOM_READ_REFERENCE_MS};
 
 enum class Pass { cpu_only, with_disk };
 
