@@ -54,10 +54,6 @@ void set_flag_register(Registers& r, uint32_t flag, bool on) {
     r.flags = on ? r.flags | flag : r.flags & ~flag;
 }
 
-bool offers_fail(const Machine& m) {
-    return m.config.dos == DosVersion::v3_30;
-}
-
 // DOS checks for a Ctrl-C at the console calls but 06h and 07h, and at every
 // other call once checking is on.
 bool checks_break(const Machine& m, uint8_t fn) {
@@ -343,9 +339,9 @@ void disk_call(Machine& m, Registers& r, const DiskCall& call, bool first_attemp
         drive_meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault);
     trace_attempt(m, r, call, first_attempt, critical ? &fault : nullptr);
     if (!critical) return call.perform(r);
-    const uint8_t ah = static_cast<uint8_t>(static_cast<uint8_t>(fault.area) << 1 |
-                                            (fault.write ? CRITICAL_WRITE : 0) |
-                                            (offers_fail(m) ? ALLOWS_FAIL_RETRY_IGNORE : 0));
+    const uint8_t ah = static_cast<uint8_t>(
+        static_cast<uint8_t>(fault.area) << 1 | (fault.write ? CRITICAL_WRITE : 0) |
+        (dos_offers_fail(m.config.dos) ? ALLOWS_FAIL_RETRY_IGNORE : 0));
     const Registers at = call_site(r);
     call_critical_error(
         m, r, ah, static_cast<uint8_t>(call.letter - 'A'), fault.error,
@@ -764,6 +760,10 @@ void dos_terminate(Machine& m, Registers& r) {
                                    " with CS other than the PSP's segment " + hex(PSP_SEGMENT, 4) +
                                    ", by which DOS finds the program");
     end_program(m, 0);
+}
+
+const char* dos_terminate_function(uint8_t) {
+    return "terminate";
 }
 
 void dos_service(Machine& m, Registers& r) {

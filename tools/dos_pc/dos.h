@@ -63,5 +63,12 @@ void dos_init(Machine& m);
 void dos_service(Machine& m, Registers& r);
 // The name of an int 21h function, by AH; nullptr for one it does not serve.
 const char* dos_function(uint8_t ah);
-// int 20h: the end of a program, DOS 1.x's way.
+// int 20h: the end of a program, DOS 1.x's way; its name, whatever AH.
 void dos_terminate(Machine& m, Registers& r);
+const char* dos_terminate_function(uint8_t ah);
+
+// Whether the version's critical-error routine may answer Fail (DOS 3.0
+// and later).
+inline bool dos_offers_fail(DosVersion dos) {
+    return dos == DosVersion::v3_30;
+}

@@ -9,8 +9,8 @@ namespace {
 constexpr uint16_t BOOT_STUB = 0xE000;
 
 // Stubs in the BIOS that give a service's carry and zero flags to the
-// caller, each ending in RETF: CF clear/ZF set, both clear, both set, CF set/
-// ZF clear.
+// caller, each ending in RETF: both clear, CF clear/ZF set, CF set/ZF clear,
+// both set.
 constexpr uint16_t FLAG_STUBS[2][2] = {{0x0100, 0x0110}, {0x0120, 0x0130}}; // [CF][ZF]
 
 uint32_t page_down(uint32_t a) {
@@ -96,10 +96,6 @@ void return_flags(Machine& m, Registers& r, uint32_t flags_before) {
     r.ip = FLAG_STUBS[(r.flags & CARRY) != 0][(r.flags & ZERO) != 0];
 }
 
-const char* terminate_function(uint8_t) {
-    return "terminate";
-}
-
 // The services that the program calls, by their interrupt, with the area
 // of the trace they belong to and the names of their functions.
 struct Service {
@@ -112,7 +108,7 @@ struct Service {
 constexpr Service SERVICES[] = {
     {0x10, TraceArea::bios, bios_video, bios_video_function},
     {0x16, TraceArea::bios, bios_keyboard, bios_keyboard_function},
-    {0x20, TraceArea::dos, dos_terminate, terminate_function},
+    {0x20, TraceArea::dos, dos_terminate, dos_terminate_function},
     {0x21, TraceArea::dos, dos_service, dos_function},
 };
 

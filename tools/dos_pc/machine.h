@@ -29,7 +29,8 @@
 // - Memory: only the program's block is writable by the guest. Any other
 //   guest write stops the run with its address (the pages are mapped
 //   read-only, so the check costs nothing); the host's DOS and BIOS write as
-//   they please.
+//   they please. The protection goes by 4 KB pages: a memory top that is no
+//   multiple of 100h leaves the block's last part read-only.
 // - Interrupts: every "int n" reaches the host hook. 10h and 16h are the
 //   BIOS, 20h and 21h are DOS (1.10, 2.10 or 3.30); any other, and any
 //   processor exception, stops the run with its CS:IP. An x87 instruction
