@@ -1115,10 +1115,11 @@ struct DosCall {
 };
 constexpr uint16_t HANDLE = 0xFFFF;
 // Where the program keeps things: the handle, each call's AX, DX and flags
-// (six bytes a call), the name X.DAT, an int 24h routine that answers Ignore
-// and a buffer that holds "WXYZ".
+// (six bytes a call), the name X.DAT, int 24h routines that answer Ignore
+// and Retry, and a buffer that holds "WXYZ".
 constexpr uint16_t HANDLE_AT = 0x0FFE, RESULTS_AT = 0x1000, NAME_AT = 0x0300;
-constexpr uint16_t IGNORING_ROUTINE_AT = 0x0380, BUFFER_AT = 0x0400;
+constexpr uint16_t IGNORING_ROUTINE_AT = 0x0380, RETRYING_ROUTINE_AT = 0x0388;
+constexpr uint16_t BUFFER_AT = 0x0400;
 const char* const BUFFER_TEXT = "WXYZ";
 
 void put_at(std::vector<uint8_t>& program, uint16_t address, const std::vector<uint8_t>& bytes) {
@@ -1159,6 +1160,7 @@ std::vector<uint8_t> calls_program(const std::vector<DosCall>& calls) {
     EXPECT_LE(p.size(), NAME_AT - 0x100u) << "too many calls";
     put_at(p, NAME_AT, {'X', '.', 'D', 'A', 'T', 0});
     put_at(p, IGNORING_ROUTINE_AT, {0xB0, 0x00, 0xCF}); // mov al, 0; iret
+    put_at(p, RETRYING_ROUTINE_AT, {0xB0, 0x01, 0xCF}); // mov al, 1; iret
     put_at(p, BUFFER_AT, {'W', 'X', 'Y', 'Z'});
     return p;
 }
@@ -1419,6 +1421,29 @@ INSTANTIATE_TEST_SUITE_P(Table, IgnoredCalls, ::testing::ValuesIn(IGNORED_CALLS)
                          [](const ::testing::TestParamInfo<IgnoredCall>& info) {
                              return std::string(info.param.name);
                          });
+
+// DOS lets the routine retry each error as often as it likes; the PC stops
+// a routine that retries one error more than 5 times, as a hang.
+TEST_F(DosCalls, RetriesAreCountedForEachError) {
+    start();
+    m.drive_a = floppy_360k();
+    const CriticalFault four_attempts{0x36, 1, DiskArea::dos, false, DRIVE_NOT_READY, 4};
+    m.drive_a.faults.critical = four_attempts;
+    m.drive_c.faults.critical = four_attempts;
+    run_calls({{0x2524, 0, 0, RETRYING_ROUTINE_AT}, {0x3600, 0, 0, 1}, {0x3600, 0, 0, 3}});
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(m.critical_answers, std::vector<uint8_t>(8, 1)) << "four Retries for each drive";
+    EXPECT_EQ(result(1).ax, m.drive_a.sectors_per_cluster) << "A's figures";
+    EXPECT_EQ(result(2).ax, m.drive_c.sectors_per_cluster) << "C's figures";
+}
+
+TEST_F(DosCalls, ASixthRetryOfOneErrorStopsTheRun) {
+    start();
+    m.drive_c.faults.critical = CriticalFault{0x36, 1, DiskArea::dos, false, DRIVE_NOT_READY, 7};
+    run_calls({{0x2524, 0, 0, RETRYING_ROUTINE_AT}, {0x3600, 0, 0, 3}});
+    EXPECT_NE(failure().find("answered Retry more than 5 times to one error"), std::string::npos)
+        << failure();
+}
 
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {
     const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());

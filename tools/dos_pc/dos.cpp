@@ -339,6 +339,8 @@ void disk_call(Machine& m, Registers& r, const DiskCall& call, bool first_attemp
         drive_meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault);
     trace_attempt(m, r, call, first_attempt, critical ? &fault : nullptr);
     if (!critical) return call.perform(r);
+    if (first_attempt) m.retries = 0; // the Retries of this error
+
     const uint8_t ah = static_cast<uint8_t>(
         static_cast<uint8_t>(fault.area) << 1 | (fault.write ? CRITICAL_WRITE : 0) |
         (dos_offers_fail(m.config.dos) ? ALLOWS_FAIL_RETRY_IGNORE : 0));

@@ -78,7 +78,7 @@ void return_from_critical_error(Machine& m, Registers& r) {
         machine_fail(m, "the int 24h routine answered " + std::to_string(answer) +
                             ", which is no answer (0 to 3)");
     } else if (answer == 1 && ++m.retries > 5) {
-        machine_fail(m, "the int 24h routine answered Retry more than 5 times");
+        machine_fail(m, "the int 24h routine answered Retry more than 5 times to one error");
     } else {
         const Registers call = r;
         resume(r, answer);
