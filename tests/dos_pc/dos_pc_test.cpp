@@ -31,10 +31,10 @@ void PrintTo(DosVersion dos, std::ostream* os) {
 
 namespace {
 
-const char* const PAGE_PROMPT = "Q to quit program, S to skip the rest";
-const char* const NAME_PROMPT = "(26 characters maximum):";
-const char* const DRIVE_PROMPT = "or type Q to quit this program:";
-const char* const CONFIRMATION = "(Y, N, Q):";
+const char* const PAGE_PROMPT_PART = "Q to quit program, S to skip the rest";
+const char* const NAME_PROMPT_PART = "(26 characters maximum):";
+const char* const DRIVE_PROMPT_PART = "or type Q to quit this program:";
+const char* const CONFIRMATION_PART = "(Y, N, Q):";
 const char* const NAME = "Unicorn PC";
 const char* const TERMINATION = "Termination recognized. Please wait.";
 
@@ -58,7 +58,8 @@ KeyEvent when_waiting(const std::string& text, const std::string& keys,
 }
 
 std::deque<KeyEvent> to_drive_question() {
-    return {when_waiting(PAGE_PROMPT, "s"), when_waiting(NAME_PROMPT, std::string(NAME) + "\r")};
+    return {when_waiting(PAGE_PROMPT_PART, "s"),
+            when_waiting(NAME_PROMPT_PART, std::string(NAME) + "\r")};
 }
 
 // 25 blocks of the bar: the CPU tests are done, the disk tests under way.
@@ -66,8 +67,8 @@ const std::string DISK_TESTS_RUNNING(25, '\xDB');
 
 std::deque<KeyEvent> disk_pass_script() {
     std::deque<KeyEvent> s = to_drive_question();
-    s.push_back(when_waiting(DRIVE_PROMPT, "c", "drive question"));
-    s.push_back(when_waiting(CONFIRMATION, "y", "confirmation"));
+    s.push_back(when_waiting(DRIVE_PROMPT_PART, "c", "drive question"));
+    s.push_back(when_waiting(CONFIRMATION_PART, "y", "confirmation"));
     s.push_back(KeyEvent{Trigger::shows_text, DISK_TESTS_RUNNING, 0, {}, "running"});
     s.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n", "report"));
     return s;
@@ -1494,8 +1495,8 @@ TEST_F(DosPc, ACpuOnlyPassReportsTheCpuIndexOnDos2) {
     c.dos = DosVersion::v2_10;
     start(c);
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "\r"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y", "confirmation"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "\r"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y", "confirmation"));
     m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "q", "report"));
     run();
     expect_clean_end(0);
@@ -1515,12 +1516,12 @@ TEST_P(EveryBios, BlanksTheWholeWidthAtEveryClear) {
     MachineConfig c;
     c.scroll_window = GetParam();
     start(c);
-    m.script = {when_waiting(PAGE_PROMPT, "x", "page 1")};
+    m.script = {when_waiting(PAGE_PROMPT_PART, "x", "page 1")};
     for (int page = 2; page <= 5; ++page)
-        m.script.push_back(when_waiting(PAGE_PROMPT, "x", "page " + std::to_string(page)));
-    m.script.push_back(when_waiting(NAME_PROMPT, std::string(NAME) + "\r"));
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "\r", "drive question"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y", "confirmation"));
+        m.script.push_back(when_waiting(PAGE_PROMPT_PART, "x", "page " + std::to_string(page)));
+    m.script.push_back(when_waiting(NAME_PROMPT_PART, std::string(NAME) + "\r"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "\r", "drive question"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y", "confirmation"));
     m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "q", "report"));
     run();
     expect_clean_end(0);
@@ -1554,8 +1555,8 @@ TEST_F(DosPc, AMonochromeDisplayGetsTheMonochromeAttributes) {
     c.monochrome_display = true;
     start(c);
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "\r", "drive question"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "\r", "drive question"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n", "report"));
     run();
     expect_clean_end(0);
@@ -1568,7 +1569,8 @@ TEST_F(DosPc, AMonochromeDisplayGetsTheMonochromeAttributes) {
 TEST_F(DosPc, CtrlCAtTheDriveQuestionEndsWithCode2) {
     start();
     m.script = to_drive_question();
-    m.script.push_back(KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT, 0, {KEY_CTRL_C}, ""});
+    m.script.push_back(
+        KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT_PART, 0, {KEY_CTRL_C}, ""});
     run();
     expect_clean_end(2);
     expect_exit_screen(m, COLOUR_ATTRS);
@@ -1577,8 +1579,8 @@ TEST_F(DosPc, CtrlCAtTheDriveQuestionEndsWithCode2) {
 TEST_F(DosPc, CtrlCDuringTheDiskTestsEndsWithCode1AndNoTestFile) {
     start();
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     m.script.push_back(KeyEvent{Trigger::test_file_writes, "", 20, {KEY_CTRL_C}, ""});
     run();
     expect_clean_end(1);
@@ -1598,7 +1600,7 @@ TEST_F(DosPc, TheDriveNotReadyAtTheFreeSpaceQuestionIsNoDrive) {
         start(c);
         m.drive_c.faults.critical = CriticalFault{0x36, 1, DiskArea::fat, false, DRIVE_NOT_READY};
         m.script = to_drive_question();
-        m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
+        m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
         m.script.push_back(when_waiting("drive C has only", "q", "shortage"));
         run();
         expect_clean_end(1);
@@ -1611,9 +1613,9 @@ TEST_F(DosPc, ADriveThatDoesNotExistAndADriveTooSmallGetTheirShortageMessages) {
     start();
     m.drive_c.free_clusters = 508; // 1016 KB
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "d"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "d"));
     m.script.push_back(when_waiting("drive D has only", "x", "D"));
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c", "asked again"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c", "asked again"));
     m.script.push_back(when_waiting("drive C has only", "q", "C"));
     run();
     expect_clean_end(1);
@@ -1629,9 +1631,9 @@ TEST_F(DosPc, ADriveThatDoesNotExistAndADriveTooSmallGetTheirShortageMessages) {
 // ends at the top of its first pass.
 TEST_F(DosPc, CtrlCAtTheNamePromptGoesThroughInt23hAndEndsWithCode1) {
     start();
-    m.script = {when_waiting(PAGE_PROMPT, "s"),
-                KeyEvent{Trigger::waiting_with_text, NAME_PROMPT, 0, {KEY_CTRL_C}, ""},
-                when_waiting(NAME_PROMPT, std::string(NAME) + "\r")};
+    m.script = {when_waiting(PAGE_PROMPT_PART, "s"),
+                KeyEvent{Trigger::waiting_with_text, NAME_PROMPT_PART, 0, {KEY_CTRL_C}, ""},
+                when_waiting(NAME_PROMPT_PART, std::string(NAME) + "\r")};
     run();
     expect_clean_end(1);
     EXPECT_GE(m.dos_calls[0x0A], 2u) << "the line input was not started again";
@@ -1642,8 +1644,8 @@ TEST_F(DosPc, CtrlCAtTheNamePromptGoesThroughInt23hAndEndsWithCode1) {
 TEST_F(DosPc, CtrlCDuringTheCpuTestsEndsWithCode1BeforeAnyDiskTest) {
     start();
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     // Three blocks of the bar: the first CPU test is under way.
     m.script.push_back(KeyEvent{Trigger::shows_text, "[\xDB\xDB\xDB_", 0, {KEY_CTRL_C}, ""});
     run();
@@ -1671,8 +1673,8 @@ TEST_P(LowMemory, TheDiskTestsEndWithNoMemoryForTheBuffer) {
     c.memory_top = static_cast<uint16_t>(PSP_SEGMENT + (needed + 0x1FFF) / 0x1000 * 0x100);
     start(c);
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     run();
     expect_clean_end(1);
     EXPECT_NE(m.error_out.find("No memory for disk buffer. Aborting."), std::string::npos)
@@ -1759,8 +1761,8 @@ TEST_P(DiskFailures, EndTheProgramWithTheirReportAndNoTestFile) {
     start(c);
     m.drive_c.faults = f.faults;
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     run();
     expect_clean_end(f.exit_code);
     EXPECT_NE(m.error_out.find(f.message), std::string::npos)
@@ -1797,20 +1799,20 @@ struct ExitPath {
 const KeyEvent HINT_BEGINS{Trigger::shows_text, "Use ``", 0, {}, ""};
 
 std::deque<KeyEvent> quit_at_first_page() {
-    return {when_waiting(PAGE_PROMPT, "q"), HINT_BEGINS};
+    return {when_waiting(PAGE_PROMPT_PART, "q"), HINT_BEGINS};
 }
 
 std::deque<KeyEvent> ctrl_c_at_drive_question() {
     std::deque<KeyEvent> s = to_drive_question();
-    s.push_back(KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT, 0, {KEY_CTRL_C}, ""});
+    s.push_back(KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT_PART, 0, {KEY_CTRL_C}, ""});
     s.push_back(HINT_BEGINS);
     return s;
 }
 
 std::deque<KeyEvent> no_after_cpu_pass() {
     std::deque<KeyEvent> s = to_drive_question();
-    s.push_back(when_waiting(DRIVE_PROMPT, "\r"));
-    s.push_back(when_waiting(CONFIRMATION, "y"));
+    s.push_back(when_waiting(DRIVE_PROMPT_PART, "\r"));
+    s.push_back(when_waiting(CONFIRMATION_PART, "y"));
     s.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n"));
     s.push_back(HINT_BEGINS);
     return s;
@@ -1964,13 +1966,13 @@ TEST_P(CriticalErrors, EndAsTheFailureTableSaysWithNoTestFileLeftBehindByCode0) 
     start(c);
     drive_for(e.drive).faults.critical = e.fault;
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, std::string(1, e.drive)));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, std::string(1, e.drive)));
     const std::string shortage = std::string("drive ") + e.drive + " has only";
     const bool at_drive_question = e.fault.function == 0x36 || e.drive != 'C';
     if (at_drive_question) {
         m.script.push_back(when_waiting(shortage, "q", "shortage"));
     } else {
-        m.script.push_back(when_waiting(CONFIRMATION, "y"));
+        m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
         if (e.exit_code == 0)
             m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n"));
     }
