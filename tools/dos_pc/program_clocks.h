@@ -46,9 +46,9 @@ struct ProgramClocks {
 };
 
 // The pass of the .EXE image whose ELF symbols are given. Figures are
-// missing when the program fails on the PC, a driver does not run its
-// kernel as often as it must, fib does not make both of its calls, or a
-// phase does not run once.
+// missing when a routine to time has no symbol, the program fails on the PC, a driver does not run
+// its kernel as often as it must, fib does not make both of its calls, or a phase does not run
+// once.
 ProgramClocks count_program(const std::vector<uint8_t>& image,
                             const std::map<std::string, uint32_t>& symbols, Pass pass);
 
