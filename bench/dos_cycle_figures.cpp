@@ -6,9 +6,9 @@
 // It runs the kernels written by hand in 8086 code (dos_kernels_8086.s, the
 // ideal) and, when given, a disk pass of the DOS build on the 8088, with the
 // drivers, the kernels and the disk phases timed. For each machine it prints
-// each test's predicted time (the drivers run their kernels 12, 410 and 76
-// times; the hand-written kernels' times are that many calls, without a
-// driver) and the CPU index by the program's own formula and reference
+// each test's predicted time (the drivers run their kernels as often as
+// CPU_TEST_ITERATIONS says; the hand-written kernels' times are that many
+// calls, without a driver) and the CPU index by the program's own formula and reference
 // times, beside the report's table; what the count leaves out (DRAM
 // refresh, the BIOS's timer interrupt, the DOS calls of the polls and the
 // ticks), each counted or bounded, with the figures they give at most; the
@@ -94,7 +94,8 @@ std::string check_hand_results(const Machine& m, const ElfCode& code) {
         !symbol(code, "sieve_flags_at", flags_at) || !symbol(code, "sieve_count", count_at))
         return "the kernels' result symbols are missing";
     const auto word = [&](uint16_t offset) { return peek16(m, linear(PSP_SEGMENT, offset)); };
-    if (static_cast<int16_t>(word(fib_at)) != fib(FIB_ARGUMENT)) return "fib(24) is wrong";
+    if (static_cast<int16_t>(word(fib_at)) != fib(FIB_ARGUMENT))
+        return "fib(" + std::to_string(FIB_ARGUMENT) + ") is wrong";
     const uint16_t buffer = word(fill_at);
     for (int i = 0; i < FILL_BYTES; ++i)
         if (peek8(m, linear(PSP_SEGMENT, static_cast<uint16_t>(buffer + i))) != 0x20)
@@ -182,10 +183,6 @@ constexpr uint8_t INTERRUPT[] = {0xCD, 0x08};         // int 8
 constexpr uint8_t INTERRUPTED[] = {0x8B, 0x46, 0xFE}; // mov ax,[bp-2]
 constexpr uint32_t MAX_TICK_INSTRUCTIONS = 64;
 
-Instruction decoded(const uint8_t* bytes, uint32_t available) {
-    return decode_instruction(bytes, available);
-}
-
 double tick_clocks(const ElfCode& code, PcModel model, std::string& missing) {
     uint16_t at = 0, user = 0;
     if (!symbol(code, "bios_tick", at) || !symbol(code, "user_tick", user)) {
@@ -194,10 +191,11 @@ double tick_clocks(const ElfCode& code, PcModel model, std::string& missing) {
     }
     const auto instruction_at = [&](uint32_t offset) {
         const uint32_t index = offset - code.address;
-        return decoded(&code.bytes[index], static_cast<uint32_t>(code.bytes.size() - index));
+        return decode_instruction(&code.bytes[index],
+                                  static_cast<uint32_t>(code.bytes.size() - index));
     };
     const Instruction user_iret = instruction_at(user);
-    double clocks = instruction_clocks(decoded(INTERRUPT, sizeof INTERRUPT), model, {});
+    double clocks = instruction_clocks(decode_instruction(INTERRUPT, sizeof INTERRUPT), model, {});
     bool fetched = true;
     for (uint32_t n = 0; n < MAX_TICK_INSTRUCTIONS; ++n) {
         const Instruction ins = instruction_at(at);
@@ -206,7 +204,8 @@ double tick_clocks(const ElfCode& code, PcModel model, std::string& missing) {
         clocks += instruction_clocks(ins, model,
                                      Execution{false, 0, fetched, static_cast<uint8_t>(at & 3)});
         if (ins.op == Op::iret)
-            return clocks + transfer_clocks(model, decoded(INTERRUPTED, sizeof INTERRUPTED));
+            return clocks +
+                   transfer_clocks(model, decode_instruction(INTERRUPTED, sizeof INTERRUPTED));
         fetched = false;
         if (ins.op == Op::int_n) {
             clocks += transfer_clocks(model, user_iret) +
@@ -237,10 +236,6 @@ double program_index(const int32_t (&ms)[TESTS]) {
     run_cpu_benchmark_of(CpuTestRoutines{no_work, no_work, no_work});
     return cpu_index;
 }
-
-constexpr double PHASE_REFERENCE_MS[DISK_PHASES] = {
-    FILE_WRITE_REFERENCE_MS, SECTOR_WRITE_REFERENCE_MS, FILE_READ_REFERENCE_MS,
-    SECTOR_READ_REFERENCE_MS, RANDOM_READ_REFERENCE_MS};
 
 // The report's index for the machine, or -1 when the table has none.
 double table_index(PcModel model) {
@@ -303,8 +298,8 @@ double refresh_share(PcModel model) {
            (AT_REFRESH_PERIOD_S * pc.clock_hz);
 }
 
-// The timer's ticks: 1,193,182 Hz / 65,536.
-constexpr double TICKS_PER_SECOND = 1193182.0 / 65536.0;
+// The timer's ticks: its input frequency / 65,536.
+constexpr double TICKS_PER_SECOND = TIMER_INPUT_HZ / 65536.0;
 
 // The DOS calls that each test's driver makes: a key-status poll (function
 // 0Bh) before every kernel and eight progress ticks (06h, a character out).
@@ -345,8 +340,8 @@ void print_left_out(const ProgramClocks& p, const ElfCode& hand) {
         for (int i = 0; i < TESTS; ++i) {
             const double dos = dos_calls_ms(p, i, model);
             std::printf(" %4.0f ms", dos);
-            most[i][k] = clocks_to_ms(p.cpu_test[i][k], model) * (1.0 + timer_share) /
-                             (1.0 - refresh_share(model)) +
+            most[i][k] = at_most_ms(clocks_to_ms(p.cpu_test[i][k], model), refresh_share(model),
+                                    timer_share) +
                          dos;
         }
         std::printf("\n");
@@ -396,7 +391,12 @@ int main(int argc, char** argv) {
     std::printf("\n");
 
     const Timing hand = time_hand_kernels(argv[1]);
-    print_timing("Kernels written by hand in 8086 code (12, 410 and 76 calls, no driver):", hand);
+    print_timing(("Kernels written by hand in 8086 code (" +
+                  std::to_string(CPU_TEST_ITERATIONS[0]) + ", " +
+                  std::to_string(CPU_TEST_ITERATIONS[1]) + " and " +
+                  std::to_string(CPU_TEST_ITERATIONS[2]) + " calls, no driver):")
+                     .c_str(),
+                 hand);
     if (argc == 2) return hand.missing.empty() ? 0 : 1;
 
     const std::string title = std::string("The program (") + argv[2] +

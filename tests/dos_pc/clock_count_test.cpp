@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "cpu/cpu_test_symbols.h"
 #include "cpu_watch.h"
 #include "dos_build.h"
 #include "program_clocks.h"
@@ -40,6 +41,22 @@ TEST_P(ReferenceMachine, TakesTheReferenceTimeWithinATenth) {
     EXPECT_NEAR(ms / CPU_TEST_REFERENCE_MS[test], 1.0, TOLERANCE)
         << CPU_TEST_NAMES[test] << ": " << ms << " ms by the count, " << CPU_TEST_REFERENCE_MS[test]
         << " ms on the reference machine";
+}
+
+TEST(ProgramClocks, AMissingSymbolIsNamed) {
+    std::ifstream in(dos_executable_path(), std::ios::binary);
+    const std::vector<uint8_t> image(std::istreambuf_iterator<char>(in), {});
+    std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());
+    ASSERT_EQ(symbols.erase(CPU_TEST_SYMBOLS[1].kernel), 1u);
+    EXPECT_EQ(count_program(image, symbols, Pass::cpu_only).missing,
+              std::string("no symbol ") + CPU_TEST_SYMBOLS[1].kernel);
+}
+
+TEST(AtMost, EachShareLeavesTheProgramTheRestOfTheTime) {
+    EXPECT_DOUBLE_EQ(at_most_ms(1000, 0, 0), 1000);
+    EXPECT_DOUBLE_EQ(at_most_ms(1000, 0, 0.5), 2000) << "the timer takes half of every second";
+    EXPECT_DOUBLE_EQ(at_most_ms(1000, 0.5, 0), 2000) << "refresh holds the bus half the time";
+    EXPECT_DOUBLE_EQ(at_most_ms(900, 0.25, 0.2), 1500);
 }
 
 INSTANTIATE_TEST_SUITE_P(CpuTests, ReferenceMachine, ::testing::Range(0, CPU_TESTS),

@@ -93,7 +93,10 @@ TEST_F(Eightyeightyeight, RunsTheBordersThatAnEightySixSharesWithItsSuccessors) 
         {0xBB, 0xFE, 0xFF, 0x8B, 0x07},       // a word at FFFEh
         {0xBB, 0xFE, 0xFF, 0x8B, 0x47, 0x10}, // an offset that wraps to 000Eh
         {0xBE, 0xFF, 0xFF, 0xAC},             // a byte string operation at SI FFFFh
-        {0xB9, 0x00, 0x00, 0xF3, 0xA5},       // rep movsw with CX = 0
+        // rep movsw with CX = 0 at SI = DI = FFFFh: no word is moved
+        {0xBE, 0xFF, 0xFF, 0xBF, 0xFF, 0xFF, 0xB9, 0x00, 0x00, 0xF3, 0xA5},
+        // rep movsw of 7 words from FFF1h, which ends with SI at FFFFh
+        {0xBE, 0xF1, 0xFF, 0xBF, 0x00, 0x10, 0xB9, 0x07, 0x00, 0xF3, 0xA5},
     };
     for (const std::vector<uint8_t>& code : programs) {
         run(then_exit(code));
@@ -201,6 +204,29 @@ TEST_F(Eightyeightyeight, ARepeatedStringOperationCountsEachRepetition) {
     EXPECT_EQ(peek8(m, linear(PSP_SEGMENT, 0x1000 + 99)), 0) << "the bytes were stored";
     // 8088: 9 + 10 per byte, then ret 20; the second call 9 + 20.
     EXPECT_EQ(clocks("fill", PcModel::pc_xt), (9 + 10 * 100 + 20) + (9 + 20));
+}
+
+TEST_F(Eightyeightyeight, ARepetitionCostsWhatTheModelGivesTheWholeCount) {
+    // cx = 10; si = 1000h; di = 2000h; call 0112 (rep es: movsb; ret).
+    const std::vector<uint8_t> code = {
+        0xB9, 0x0A, 0x00, // 0100 mov cx,10
+        0xBE, 0x00, 0x10, // 0103 mov si,1000h
+        0xBF, 0x00, 0x20, // 0106 mov di,2000h
+        0xE8, 0x06, 0x00, // 0109 call 0112
+        0xB8, 0x00, 0x4C, // 010C mov ax,4C00h
+        0xCD, 0x21,       // 010F int 21h
+        0x90,             // 0111
+        0xF3, 0x26, 0xA4, // 0112 rep es: movsb
+        0xC3,             // 0115 ret
+    };
+    load(code);
+    watch_routine(m, "copy", PSP_SEGMENT, 0x112);
+    machine_run(m);
+    ASSERT_EQ(failure(), "");
+    // 8088: 9 + 2 for the prefix + 17 per byte, above the bus's 4 x (3 +
+    // 2 per byte); alone the 3 bytes' 12 clocks on the bus are the longer.
+    // Then ret 20.
+    EXPECT_EQ(clocks("copy", PcModel::pc_xt), 11u + 17 * 10 + 20);
 }
 
 TEST_F(Eightyeightyeight, AShiftByClCountsItsBits) {

@@ -31,10 +31,10 @@ void PrintTo(DosVersion dos, std::ostream* os) {
 
 namespace {
 
-const char* const PAGE_PROMPT = "Q to quit program, S to skip the rest";
-const char* const NAME_PROMPT = "(26 characters maximum):";
-const char* const DRIVE_PROMPT = "or type Q to quit this program:";
-const char* const CONFIRMATION = "(Y, N, Q):";
+const char* const PAGE_PROMPT_PART = "Q to quit program, S to skip the rest";
+const char* const NAME_PROMPT_PART = "(26 characters maximum):";
+const char* const DRIVE_PROMPT_PART = "or type Q to quit this program:";
+const char* const CONFIRMATION_PART = "(Y, N, Q):";
 const char* const NAME = "Unicorn PC";
 const char* const TERMINATION = "Termination recognized. Please wait.";
 
@@ -58,7 +58,8 @@ KeyEvent when_waiting(const std::string& text, const std::string& keys,
 }
 
 std::deque<KeyEvent> to_drive_question() {
-    return {when_waiting(PAGE_PROMPT, "s"), when_waiting(NAME_PROMPT, std::string(NAME) + "\r")};
+    return {when_waiting(PAGE_PROMPT_PART, "s"),
+            when_waiting(NAME_PROMPT_PART, std::string(NAME) + "\r")};
 }
 
 // 25 blocks of the bar: the CPU tests are done, the disk tests under way.
@@ -66,8 +67,8 @@ const std::string DISK_TESTS_RUNNING(25, '\xDB');
 
 std::deque<KeyEvent> disk_pass_script() {
     std::deque<KeyEvent> s = to_drive_question();
-    s.push_back(when_waiting(DRIVE_PROMPT, "c", "drive question"));
-    s.push_back(when_waiting(CONFIRMATION, "y", "confirmation"));
+    s.push_back(when_waiting(DRIVE_PROMPT_PART, "c", "drive question"));
+    s.push_back(when_waiting(CONFIRMATION_PART, "y", "confirmation"));
     s.push_back(KeyEvent{Trigger::shows_text, DISK_TESTS_RUNNING, 0, {}, "running"});
     s.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n", "report"));
     return s;
@@ -402,6 +403,30 @@ TEST_F(TinyProgram, AnExeIsLoadedByItsHeaderWithItsRelocations) {
     // All the memory there is, as DOS gives it to a program that asks for
     // up to FFFFh paragraphs more.
     EXPECT_EQ(peek16(m, linear(PSP_SEGMENT, 2)), FULL_MEMORY_TOP);
+}
+
+TEST_F(TinyProgram, AMachineInitialisedAgainRunsItsNewProgram) {
+    // mov dl, c; mov ah, 2; int 21h; mov ax, 4C0nh; int 21h
+    const auto printing = [](uint8_t c, uint8_t code) {
+        return std::vector<uint8_t>{0xB2, c, 0xB4, 0x02, 0xCD, 0x21, 0xB8, code, 0x4C, 0xCD, 0x21};
+    };
+    run(printing('A', 1));
+    ASSERT_EQ(failure(), "");
+    const uint64_t executed = m.cpu.executed;
+    machine_free(m);
+    run(printing('B', 2));
+    EXPECT_EQ(failure(), "");
+    EXPECT_EQ(m.exit_code, 2);
+    EXPECT_EQ(m.console_out, "") << "handle 1 was not written";
+    EXPECT_EQ(row_text(screen_of(m), 0).substr(0, 2), "B ");
+    EXPECT_EQ(m.cpu.executed, executed) << "the instructions of one run";
+}
+
+TEST_F(TinyProgram, MemoryThatUnicornCannotMapFailsTheMachine) {
+    MachineConfig c;
+    c.memory_top = 0x0700; // below the PSP: the top's read-only pages overlap the low ones
+    machine_init(m, c);
+    EXPECT_NE(failure().find("unicorn could not map"), std::string::npos) << failure();
 }
 
 TEST_F(TinyProgram, AnX87InstructionStopsTheRunWithItsAddress) {
@@ -1081,6 +1106,346 @@ TEST_F(TinyProgram, Int20hFromOutsideThePspSegmentStopsTheRun) {
         << failure();
 }
 
+// --- Calls of files, one after the other ---------------------------------------------
+
+// An int 21h call of a calls_program: BX = HANDLE takes the handle of the
+// last create or open that worked.
+struct DosCall {
+    uint16_t ax;
+    uint16_t bx = 0, cx = 0, dx = 0;
+};
+constexpr uint16_t HANDLE = 0xFFFF;
+// Where the program keeps things: the handle, each call's AX, DX and flags
+// (six bytes a call), the name X.DAT, int 24h routines that answer Ignore
+// and Retry, and a buffer that holds "WXYZ".
+constexpr uint16_t HANDLE_AT = 0x0FFE, RESULTS_AT = 0x1000, NAME_AT = 0x0300;
+constexpr uint16_t IGNORING_ROUTINE_AT = 0x0380, RETRYING_ROUTINE_AT = 0x0388;
+constexpr uint16_t BUFFER_AT = 0x0400;
+const char* const BUFFER_TEXT = "WXYZ";
+
+void put_at(std::vector<uint8_t>& program, uint16_t address, const std::vector<uint8_t>& bytes) {
+    const size_t at = address - 0x100u;
+    if (program.size() < at + bytes.size()) program.resize(at + bytes.size(), 0x90);
+    std::copy(bytes.begin(), bytes.end(), program.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The calls, each followed by the keeping of its results; then the exit.
+std::vector<uint8_t> calls_program(const std::vector<DosCall>& calls) {
+    std::vector<uint8_t> p;
+    const auto op = [&p](std::initializer_list<uint8_t> bytes, uint16_t word) {
+        p.insert(p.end(), bytes);
+        p.push_back(static_cast<uint8_t>(word & 0xFF));
+        p.push_back(static_cast<uint8_t>(word >> 8));
+    };
+    uint16_t results = RESULTS_AT;
+    for (const DosCall& c : calls) {
+        op({0xB8}, c.ax); // mov ax, c.ax
+        if (c.bx == HANDLE)
+            op({0x8B, 0x1E}, HANDLE_AT); // mov bx, [HANDLE_AT]
+        else
+            op({0xBB}, c.bx);                  // mov bx, c.bx
+        op({0xB9}, c.cx);                      // mov cx, c.cx
+        op({0xBA}, c.dx);                      // mov dx, c.dx
+        p.insert(p.end(), {0xCD, 0x21, 0x9C}); // int 21h; pushf
+        op({0xA3}, results);                   // mov [results], ax
+        op({0x89, 0x16}, results + 2);         // mov [results + 2], dx
+        op({0x8F, 0x06}, results + 4);         // pop word [results + 4]
+        const uint8_t fn = c.ax >> 8;
+        if (fn == 0x3C || fn == 0x3D) {
+            p.insert(p.end(), {0x72, 0x03}); // jc over
+            op({0xA3}, HANDLE_AT);           // mov [HANDLE_AT], ax
+        }
+        results = static_cast<uint16_t>(results + 6);
+    }
+    p.insert(p.end(), {0xB8, 0x00, 0x4C, 0xCD, 0x21}); // mov ax, 4C00h; int 21h
+    EXPECT_LE(p.size(), NAME_AT - 0x100u) << "too many calls";
+    put_at(p, NAME_AT, {'X', '.', 'D', 'A', 'T', 0});
+    put_at(p, IGNORING_ROUTINE_AT, {0xB0, 0x00, 0xCF}); // mov al, 0; iret
+    put_at(p, RETRYING_ROUTINE_AT, {0xB0, 0x01, 0xCF}); // mov al, 1; iret
+    put_at(p, BUFFER_AT, {'W', 'X', 'Y', 'Z'});
+    return p;
+}
+
+// The calls that files take, by name.
+DosCall create_call() {
+    return {0x3C00, 0, 0, NAME_AT};
+}
+DosCall open_call(uint8_t mode) {
+    return {static_cast<uint16_t>(0x3D00 | mode), 0, 0, NAME_AT};
+}
+DosCall read_call(uint16_t count) {
+    return {0x3F00, HANDLE, count, BUFFER_AT};
+}
+DosCall write_call(uint16_t count) {
+    return {0x4000, HANDLE, count, BUFFER_AT};
+}
+DosCall rewind_call() {
+    return {0x4200, HANDLE, 0, 0};
+}
+DosCall close_call() {
+    return {0x3E00, HANDLE};
+}
+DosCall delete_call() {
+    return {0x4100, 0, 0, NAME_AT};
+}
+DosCall seek_to_end_call() {
+    return {0x4202, HANDLE, 0, 0};
+}
+// 25h: the int 24h routine that answers Ignore.
+DosCall ignoring_critical_errors() {
+    return {0x2524, 0, 0, IGNORING_ROUTINE_AT};
+}
+
+// What a call returned.
+struct CallResult {
+    uint16_t ax;
+    bool carry;
+};
+
+bool operator==(const CallResult& a, const CallResult& b) {
+    return a.ax == b.ax && a.carry == b.carry;
+}
+
+void PrintTo(const CallResult& r, std::ostream* os) {
+    *os << "AX " << hex(r.ax, 4) << (r.carry ? " with the carry set" : " with the carry clear");
+}
+
+constexpr uint16_t ACCESS_DENIED = 0x05, INVALID_ACCESS_CODE = 0x0C;
+
+CallResult done(uint16_t ax) {
+    return {ax, false};
+}
+CallResult failed(uint16_t code) {
+    return {code, true};
+}
+
+// X.DAT on drive C holds "abcdef" unless a test says otherwise.
+class DosCalls : public TinyProgram {
+  protected:
+    void start(MachineConfig config = {}) {
+        machine_init(m, config);
+        m.drive_c.files["X.DAT"] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    }
+    void run_calls(const std::vector<DosCall>& calls) {
+        ASSERT_TRUE(machine_load(m, calls_program(calls))) << m.failures.front();
+        machine_run(m);
+    }
+    CallResult result(size_t call) const {
+        const uint16_t at = static_cast<uint16_t>(RESULTS_AT + 6 * call);
+        return {peek16(m, linear(PSP_SEGMENT, at)),
+                (peek16(m, linear(PSP_SEGMENT, static_cast<uint16_t>(at + 4))) & CARRY) != 0};
+    }
+    uint16_t dx_of(size_t call) const {
+        return peek16(m, linear(PSP_SEGMENT, static_cast<uint16_t>(RESULTS_AT + 6 * call + 2)));
+    }
+    std::string buffer() const {
+        std::string s;
+        for (uint16_t i = 0; i < 4; ++i)
+            s += static_cast<char>(
+                peek8(m, linear(PSP_SEGMENT, static_cast<uint16_t>(BUFFER_AT + i))));
+        return s;
+    }
+    bool file_there() const { return m.drive_c.files.count("X.DAT") != 0; }
+    // A new machine in place of the old one (not an assignment from a
+    // temporary Machine, where GCC 12 warns of uninitialised strings).
+    void renew() {
+        machine_free(m);
+        m.~Machine();
+        new (&m) Machine();
+    }
+};
+
+// A handle serves what its open asked for; the open's AL as its DOS reads it.
+struct HandleCase {
+    const char* name;
+    DosVersion dos;
+    std::vector<DosCall> calls;
+    CallResult last; // of the last call
+};
+
+const HandleCase HANDLE_CASES[] = {
+    {"WriteThroughAReadOnlyHandle",
+     DosVersion::v3_30,
+     {open_call(0), write_call(4)},
+     failed(ACCESS_DENIED)},
+    {"EmptyingWriteThroughAReadOnlyHandle",
+     DosVersion::v3_30,
+     {open_call(0), write_call(0)},
+     failed(ACCESS_DENIED)},
+    {"ReadThroughAWriteOnlyHandle",
+     DosVersion::v3_30,
+     {open_call(1), read_call(4)},
+     failed(ACCESS_DENIED)},
+    {"ReadThroughAReadOnlyHandle", DosVersion::v3_30, {open_call(0), read_call(4)}, done(4)},
+    {"WriteThroughAWriteOnlyHandle", DosVersion::v2_10, {open_call(1), write_call(4)}, done(4)},
+    {"ReadThroughAReadWriteHandle", DosVersion::v2_10, {open_call(2), read_call(4)}, done(4)},
+    {"ACreatedFileIsReadAndWritten",
+     DosVersion::v3_30,
+     {create_call(), write_call(4), rewind_call(), read_call(4)},
+     done(4)},
+    {"ASharingModeAndNoInheritanceOnDos3", DosVersion::v3_30, {open_call(0xC2)}, done(5)},
+    {"TheAccessModeBesideASharingMode",
+     DosVersion::v3_30,
+     {open_call(0x40), write_call(4)},
+     failed(ACCESS_DENIED)},
+    {"SharingMode5OnDos3", DosVersion::v3_30, {open_call(0x50)}, failed(INVALID_ACCESS_CODE)},
+    {"AccessMode3OnDos3", DosVersion::v3_30, {open_call(0x43)}, failed(INVALID_ACCESS_CODE)},
+    {"ASharingModeOnDos2", DosVersion::v2_10, {open_call(0x40)}, failed(INVALID_ACCESS_CODE)},
+    {"TheInheritanceBitOnDos2", DosVersion::v2_10, {open_call(0x80)}, failed(INVALID_ACCESS_CODE)},
+};
+
+void PrintTo(const HandleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandleAccess : public DosCalls, public ::testing::WithParamInterface<HandleCase> {};
+
+TEST_P(HandleAccess, ServesWhatTheOpenAskedFor) {
+    const HandleCase& c = GetParam();
+    MachineConfig config;
+    config.dos = c.dos;
+    start(config);
+    run_calls(c.calls);
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(result(c.calls.size() - 1), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandleAccess, ::testing::ValuesIn(HANDLE_CASES),
+                         [](const ::testing::TestParamInfo<HandleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The handle outlives the file's name: what it reads and writes goes to no
+// file of the directory, which must not appear again.
+TEST_F(DosCalls, AFileDeletedWhileOpenIsNotMadeAgainThroughItsHandle) {
+    start();
+    run_calls({open_call(READ_WRITE), delete_call(), read_call(4), write_call(4),
+               seek_to_end_call(), close_call()});
+    ASSERT_EQ(failure(), "");
+    EXPECT_FALSE(result(1).carry) << "the delete";
+    EXPECT_EQ(result(2), done(0)) << "the read of an empty file";
+    EXPECT_EQ(result(3), done(4)) << "the write";
+    EXPECT_FALSE(result(5).carry) << "the close";
+    EXPECT_FALSE(file_there());
+}
+
+TEST_F(DosCalls, ConsoleOutputToARedirectedOutputWritesItsFile) {
+    MachineConfig c;
+    c.output_redirected = true;
+    start(c);
+    run_calls({{0x0200, 0, 0, 'X'}, {0x4400, 1}}); // 02h 'X'; IOCTL 4400h of handle 1
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(dx_of(1), 0x0002) << "a file on C, written";
+    const std::vector<uint8_t>& out = m.drive_c.files[OUTPUT_FILE];
+    EXPECT_EQ(std::string(out.begin(), out.end()), "X");
+}
+
+// The PC has no serial port or printer behind handles 3 and 4.
+TEST_F(DosCalls, AuxAndPrnStopTheRun) {
+    for (const uint8_t fn : {0x3F, 0x40}) {
+        for (const uint16_t handle : {3, 4}) {
+            const std::string call = "int 21h " + hex(fn, 2) + "h on handle " +
+                                     std::to_string(handle) + " (AUX/PRN) at 0800:01";
+            SCOPED_TRACE(call);
+            start();
+            run_calls({{static_cast<uint16_t>(fn << 8), handle, 1, BUFFER_AT}});
+            EXPECT_NE(failure().find(call), std::string::npos) << failure();
+            renew();
+        }
+    }
+}
+
+CriticalFault data_area_fault(uint8_t function, uint32_t at) {
+    return CriticalFault{function, at, DiskArea::data, false, READ_FAULT};
+}
+
+// DOS goes on as if the sectors had been read: the count that the file
+// allows and the position moved, the buffer as the program left it.
+TEST_F(DosCalls, AnIgnoredReadLeavesTheBufferAsItWas) {
+    MachineConfig c;
+    c.dos = DosVersion::v2_10;
+    start(c);
+    m.drive_c.faults.critical = data_area_fault(0x3F, 2);
+    run_calls({ignoring_critical_errors(), open_call(READ_ONLY), read_call(4), read_call(10),
+               read_call(4)});
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(m.critical_answers, std::vector<uint8_t>{0});
+    EXPECT_EQ(result(2), done(4)) << "the first read";
+    EXPECT_EQ(result(3), done(2)) << "the ignored read, to the end of the file";
+    EXPECT_EQ(buffer(), "abcd") << "what the first read put there";
+    EXPECT_EQ(result(4), done(0)) << "the read after it, at the end";
+}
+
+// The other calls of files, answered Ignore to an error in the data area,
+// end as done.
+struct IgnoredCall {
+    const char* name;
+    uint8_t function; // meets the error
+    std::vector<DosCall> calls;
+    CallResult last; // of the last call
+    bool file_after;
+};
+
+const IgnoredCall IGNORED_CALLS[] = {
+    {"Create", 0x3C, {create_call()}, done(5), true},
+    {"Open", 0x3D, {open_call(READ_ONLY)}, done(5), true},
+    {"CloseThenAReadOfTheHandle",
+     0x3E,
+     {open_call(READ_ONLY), close_call(), read_call(1)},
+     failed(0x06),
+     true},
+    {"DeleteThenAnOpen", 0x41, {delete_call(), open_call(READ_ONLY)}, failed(0x02), false},
+};
+
+void PrintTo(const IgnoredCall& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IgnoredCalls : public DosCalls, public ::testing::WithParamInterface<IgnoredCall> {};
+
+TEST_P(IgnoredCalls, EndAsDone) {
+    const IgnoredCall& c = GetParam();
+    MachineConfig config;
+    config.dos = DosVersion::v2_10;
+    start(config);
+    m.drive_c.faults.critical = data_area_fault(c.function, 1);
+    std::vector<DosCall> calls = {ignoring_critical_errors()};
+    calls.insert(calls.end(), c.calls.begin(), c.calls.end());
+    run_calls(calls);
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(m.critical_answers, std::vector<uint8_t>{0});
+    EXPECT_EQ(result(calls.size() - 1), c.last);
+    EXPECT_EQ(file_there(), c.file_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IgnoredCalls, ::testing::ValuesIn(IGNORED_CALLS),
+                         [](const ::testing::TestParamInfo<IgnoredCall>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// DOS lets the routine retry each error as often as it likes; the PC stops
+// a routine that retries one error more than 5 times, as a hang.
+TEST_F(DosCalls, RetriesAreCountedForEachError) {
+    start();
+    m.drive_a = floppy_360k();
+    const CriticalFault four_attempts{0x36, 1, DiskArea::dos, false, DRIVE_NOT_READY, 4};
+    m.drive_a.faults.critical = four_attempts;
+    m.drive_c.faults.critical = four_attempts;
+    run_calls({{0x2524, 0, 0, RETRYING_ROUTINE_AT}, {0x3600, 0, 0, 1}, {0x3600, 0, 0, 3}});
+    ASSERT_EQ(failure(), "");
+    EXPECT_EQ(m.critical_answers, std::vector<uint8_t>(8, 1)) << "four Retries for each drive";
+    EXPECT_EQ(result(1).ax, m.drive_a.sectors_per_cluster) << "A's figures";
+    EXPECT_EQ(result(2).ax, m.drive_c.sectors_per_cluster) << "C's figures";
+}
+
+TEST_F(DosCalls, ASixthRetryOfOneErrorStopsTheRun) {
+    start();
+    m.drive_c.faults.critical = CriticalFault{0x36, 1, DiskArea::dos, false, DRIVE_NOT_READY, 7};
+    run_calls({{0x2524, 0, 0, RETRYING_ROUTINE_AT}, {0x3600, 0, 0, 3}});
+    EXPECT_NE(failure().find("answered Retry more than 5 times to one error"), std::string::npos)
+        << failure();
+}
+
 TEST(ElfSymbols, TheDosBuildsMapHasItsEntry) {
     const std::map<std::string, uint32_t> symbols = read_elf_symbols(dos_elf_path());
     ASSERT_FALSE(symbols.empty()) << "no symbols in " << dos_elf_path();
@@ -1130,8 +1495,8 @@ TEST_F(DosPc, ACpuOnlyPassReportsTheCpuIndexOnDos2) {
     c.dos = DosVersion::v2_10;
     start(c);
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "\r"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y", "confirmation"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "\r"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y", "confirmation"));
     m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "q", "report"));
     run();
     expect_clean_end(0);
@@ -1151,12 +1516,12 @@ TEST_P(EveryBios, BlanksTheWholeWidthAtEveryClear) {
     MachineConfig c;
     c.scroll_window = GetParam();
     start(c);
-    m.script = {when_waiting(PAGE_PROMPT, "x", "page 1")};
+    m.script = {when_waiting(PAGE_PROMPT_PART, "x", "page 1")};
     for (int page = 2; page <= 5; ++page)
-        m.script.push_back(when_waiting(PAGE_PROMPT, "x", "page " + std::to_string(page)));
-    m.script.push_back(when_waiting(NAME_PROMPT, std::string(NAME) + "\r"));
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "\r", "drive question"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y", "confirmation"));
+        m.script.push_back(when_waiting(PAGE_PROMPT_PART, "x", "page " + std::to_string(page)));
+    m.script.push_back(when_waiting(NAME_PROMPT_PART, std::string(NAME) + "\r"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "\r", "drive question"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y", "confirmation"));
     m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "q", "report"));
     run();
     expect_clean_end(0);
@@ -1190,8 +1555,8 @@ TEST_F(DosPc, AMonochromeDisplayGetsTheMonochromeAttributes) {
     c.monochrome_display = true;
     start(c);
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "\r", "drive question"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "\r", "drive question"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n", "report"));
     run();
     expect_clean_end(0);
@@ -1204,7 +1569,8 @@ TEST_F(DosPc, AMonochromeDisplayGetsTheMonochromeAttributes) {
 TEST_F(DosPc, CtrlCAtTheDriveQuestionEndsWithCode2) {
     start();
     m.script = to_drive_question();
-    m.script.push_back(KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT, 0, {KEY_CTRL_C}, ""});
+    m.script.push_back(
+        KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT_PART, 0, {KEY_CTRL_C}, ""});
     run();
     expect_clean_end(2);
     expect_exit_screen(m, COLOUR_ATTRS);
@@ -1213,8 +1579,8 @@ TEST_F(DosPc, CtrlCAtTheDriveQuestionEndsWithCode2) {
 TEST_F(DosPc, CtrlCDuringTheDiskTestsEndsWithCode1AndNoTestFile) {
     start();
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     m.script.push_back(KeyEvent{Trigger::test_file_writes, "", 20, {KEY_CTRL_C}, ""});
     run();
     expect_clean_end(1);
@@ -1234,7 +1600,7 @@ TEST_F(DosPc, TheDriveNotReadyAtTheFreeSpaceQuestionIsNoDrive) {
         start(c);
         m.drive_c.faults.critical = CriticalFault{0x36, 1, DiskArea::fat, false, DRIVE_NOT_READY};
         m.script = to_drive_question();
-        m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
+        m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
         m.script.push_back(when_waiting("drive C has only", "q", "shortage"));
         run();
         expect_clean_end(1);
@@ -1247,9 +1613,9 @@ TEST_F(DosPc, ADriveThatDoesNotExistAndADriveTooSmallGetTheirShortageMessages) {
     start();
     m.drive_c.free_clusters = 508; // 1016 KB
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "d"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "d"));
     m.script.push_back(when_waiting("drive D has only", "x", "D"));
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c", "asked again"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c", "asked again"));
     m.script.push_back(when_waiting("drive C has only", "q", "C"));
     run();
     expect_clean_end(1);
@@ -1265,9 +1631,9 @@ TEST_F(DosPc, ADriveThatDoesNotExistAndADriveTooSmallGetTheirShortageMessages) {
 // ends at the top of its first pass.
 TEST_F(DosPc, CtrlCAtTheNamePromptGoesThroughInt23hAndEndsWithCode1) {
     start();
-    m.script = {when_waiting(PAGE_PROMPT, "s"),
-                KeyEvent{Trigger::waiting_with_text, NAME_PROMPT, 0, {KEY_CTRL_C}, ""},
-                when_waiting(NAME_PROMPT, std::string(NAME) + "\r")};
+    m.script = {when_waiting(PAGE_PROMPT_PART, "s"),
+                KeyEvent{Trigger::waiting_with_text, NAME_PROMPT_PART, 0, {KEY_CTRL_C}, ""},
+                when_waiting(NAME_PROMPT_PART, std::string(NAME) + "\r")};
     run();
     expect_clean_end(1);
     EXPECT_GE(m.dos_calls[0x0A], 2u) << "the line input was not started again";
@@ -1278,8 +1644,8 @@ TEST_F(DosPc, CtrlCAtTheNamePromptGoesThroughInt23hAndEndsWithCode1) {
 TEST_F(DosPc, CtrlCDuringTheCpuTestsEndsWithCode1BeforeAnyDiskTest) {
     start();
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     // Three blocks of the bar: the first CPU test is under way.
     m.script.push_back(KeyEvent{Trigger::shows_text, "[\xDB\xDB\xDB_", 0, {KEY_CTRL_C}, ""});
     run();
@@ -1307,8 +1673,8 @@ TEST_P(LowMemory, TheDiskTestsEndWithNoMemoryForTheBuffer) {
     c.memory_top = static_cast<uint16_t>(PSP_SEGMENT + (needed + 0x1FFF) / 0x1000 * 0x100);
     start(c);
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     run();
     expect_clean_end(1);
     EXPECT_NE(m.error_out.find("No memory for disk buffer. Aborting."), std::string::npos)
@@ -1395,8 +1761,8 @@ TEST_P(DiskFailures, EndTheProgramWithTheirReportAndNoTestFile) {
     start(c);
     m.drive_c.faults = f.faults;
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, "c"));
-    m.script.push_back(when_waiting(CONFIRMATION, "y"));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, "c"));
+    m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
     run();
     expect_clean_end(f.exit_code);
     EXPECT_NE(m.error_out.find(f.message), std::string::npos)
@@ -1433,20 +1799,20 @@ struct ExitPath {
 const KeyEvent HINT_BEGINS{Trigger::shows_text, "Use ``", 0, {}, ""};
 
 std::deque<KeyEvent> quit_at_first_page() {
-    return {when_waiting(PAGE_PROMPT, "q"), HINT_BEGINS};
+    return {when_waiting(PAGE_PROMPT_PART, "q"), HINT_BEGINS};
 }
 
 std::deque<KeyEvent> ctrl_c_at_drive_question() {
     std::deque<KeyEvent> s = to_drive_question();
-    s.push_back(KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT, 0, {KEY_CTRL_C}, ""});
+    s.push_back(KeyEvent{Trigger::waiting_with_text, DRIVE_PROMPT_PART, 0, {KEY_CTRL_C}, ""});
     s.push_back(HINT_BEGINS);
     return s;
 }
 
 std::deque<KeyEvent> no_after_cpu_pass() {
     std::deque<KeyEvent> s = to_drive_question();
-    s.push_back(when_waiting(DRIVE_PROMPT, "\r"));
-    s.push_back(when_waiting(CONFIRMATION, "y"));
+    s.push_back(when_waiting(DRIVE_PROMPT_PART, "\r"));
+    s.push_back(when_waiting(CONFIRMATION_PART, "y"));
     s.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n"));
     s.push_back(HINT_BEGINS);
     return s;
@@ -1600,13 +1966,13 @@ TEST_P(CriticalErrors, EndAsTheFailureTableSaysWithNoTestFileLeftBehindByCode0) 
     start(c);
     drive_for(e.drive).faults.critical = e.fault;
     m.script = to_drive_question();
-    m.script.push_back(when_waiting(DRIVE_PROMPT, std::string(1, e.drive)));
+    m.script.push_back(when_waiting(DRIVE_PROMPT_PART, std::string(1, e.drive)));
     const std::string shortage = std::string("drive ") + e.drive + " has only";
     const bool at_drive_question = e.fault.function == 0x36 || e.drive != 'C';
     if (at_drive_question) {
         m.script.push_back(when_waiting(shortage, "q", "shortage"));
     } else {
-        m.script.push_back(when_waiting(CONFIRMATION, "y"));
+        m.script.push_back(when_waiting(CONFIRMATION_PART, "y"));
         if (e.exit_code == 0)
             m.script.push_back(when_waiting("run the benchmark again? (Y,N,Q):", "n"));
     }

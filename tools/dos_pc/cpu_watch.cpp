@@ -12,7 +12,7 @@ namespace {
 enum Kind : uint8_t {
     STOPS = 1,      // no 8088 code: the run stops here
     BRANCH = 2,     // conditional: whether it was taken shows at the next instruction
-    TRANSFER = 4,   // unconditional: the 80286 refetches at the next instruction
+    TRANSFER = 4,   // unconditional: the 80286 and 80386 refetch at the next instruction
     COUNTED = 8,    // a shift by CL or a REP string operation
     ADDRESSED = 16, // a word or pointer through registers, which must not cross FFFFh
     ROUTINE_ENTRY = 32,
@@ -45,7 +45,7 @@ uint8_t kind_of(const Machine& m, const Instruction& ins) {
     const bool coprocessor = ins.cpu == Cpu::i8087 && m.config.coprocessor;
     if ((ins.cpu != Cpu::i8086 && !coprocessor) || ins.differs_on_8086) return STOPS;
     const Execution plain{};
-    const Execution taken{true, 0, false, false};
+    const Execution taken{true, 0, false, 0};
     uint8_t kind = 0;
     if (transfers_control(ins, plain))
         kind |= TRANSFER;
@@ -93,7 +93,7 @@ void stop_across_segment(Machine& m, uc_engine* uc, const Instruction& ins, uint
     machine_fail(m, std::string(ins.mnemonic) + " (" + bytes_at(m, address, ins.length) + ") at " +
                         where(registers_in_hook(m, uc)) +
                         ": a word at offset FFFFh, whose second byte the 8086 takes from offset 0 "
-                        "and later processors from beyond the segment");
+                        "where the 80286 and later raise exception 13 in real mode");
 }
 
 void stop(Machine& m, uc_engine* uc, const Instruction& ins, uint32_t address) {
@@ -129,6 +129,10 @@ uint16_t address_register(uc_engine* uc, AddressRegister r) {
 bool within_segment(Machine& m, uc_engine* uc, const Instruction& ins, uint32_t address) {
     bool crosses = false;
     if (is_string_op(ins.op)) {
+        // Behind REP with CX = 0 nothing is moved: unicorn comes back to
+        // the hook once more after the last repetition, and a REP with
+        // CX = 0 from the start touches no memory either.
+        if (ins.repeat && reg16(uc, UC_X86_REG_CX) == 0) return true;
         const bool source = ins.op == Op::movs || ins.op == Op::cmps || ins.op == Op::lods;
         const bool destination = ins.op != Op::lods;
         crosses = (source && reg16(uc, UC_X86_REG_SI) == 0xFFFF) ||
@@ -148,7 +152,7 @@ void add(CpuWatch& w, const uint32_t (&clocks)[PC_MODELS]) {
 }
 
 // The instruction before transferred control, or might have: its clocks by
-// the outcome, and the 80286's refetch of this one. Whether this
+// the outcome, and the 80286's or 80386's refetch of this one. Whether this
 // instruction's bytes came with that refetch.
 bool settle(CpuWatch& w, uint32_t address, const Instruction& next) {
     const WatchedInstruction& p = w.instructions[static_cast<size_t>(w.pending)];
@@ -182,13 +186,21 @@ void count(Machine& m, uc_engine* uc, const WatchedInstruction& wi, uint32_t add
         return;
     }
     // A REP string operation comes back to the hook for each repetition:
-    // its set-up once, then each repetition that CX still allows.
-    if (address != previous) add(w, wi.clocks[0][fetched]);
+    // its set-up once, then each repetition that CX still allows, the n-th
+    // by what n repetitions take beyond n - 1, so that the whole adds up to
+    // the clocks of the whole count (where the bus bound exceeds the
+    // set-up, the first repetition costs less than the others).
+    if (address != previous) {
+        add(w, wi.clocks[0][fetched]);
+        w.repetitions = 0;
+    }
     if (reg16(uc, UC_X86_REG_CX) == 0) return;
+    const uint16_t n = ++w.repetitions;
     for (int k = 0; k < PC_MODELS; ++k) {
         const PcModel model = static_cast<PcModel>(k);
-        w.clocks[k] += instruction_clocks(ins, model, {false, 1, false, alignment}) -
-                       instruction_clocks(ins, model, {false, 0, false, alignment});
+        w.clocks[k] += instruction_clocks(ins, model, {false, n, fetched, alignment}) -
+                       instruction_clocks(
+                           ins, model, {false, static_cast<uint16_t>(n - 1), fetched, alignment});
     }
 }
 
@@ -250,7 +262,9 @@ void on_instruction(uc_engine* uc, uint64_t address64, uint32_t size, void* data
     const uint32_t address = static_cast<uint32_t>(address64);
     if (address >= w.index.size() || m.ended) return;
     uint32_t at = w.index[address];
-    // Decoded when first run; again if the bytes there were changed since.
+    // Decoded when first run; again when unicorn runs an instruction of
+    // another length there (bytes written over with one of the same length
+    // keep the old decode).
     if (at == 0 || w.instructions[at - 1].ins.length != size) at = decode_at(m, address) + 1;
     --at;
     ++w.executed;
@@ -266,11 +280,9 @@ void on_instruction(uc_engine* uc, uint64_t address64, uint32_t size, void* data
 
 } // namespace
 
-void watch_processor(Machine& m) {
+bool watch_processor(Machine& m) {
     m.cpu.index.assign(m.memory.size(), 0);
-    uc_hook h;
-    uc_hook_add(m.uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(on_instruction), &m, 1, 0);
-    m.hooks.push_back(h);
+    return machine_hook(m, UC_HOOK_CODE, reinterpret_cast<void*>(on_instruction));
 }
 
 void watch_routine(Machine& m, const std::string& name, uint16_t segment, uint16_t offset) {

@@ -11,8 +11,8 @@
 // clocks are worked out then, but for what only the run tells: whether a
 // conditional jump was taken (seen at the next instruction), the count of a
 // REP string operation (one execution of the hook per repetition, as the
-// emulator runs them) or of a shift by CL, and the 80286's refetch after a
-// transfer, which depends on the length of the next instruction. The
+// emulator runs them) or of a shift by CL, and the 80286's and 80386's
+// refetch after a transfer, which depends on the length of the next instruction. The
 // services of the PC's DOS and BIOS run in host code and take no clocks;
 // only the INT that calls them is counted.
 #pragma once
@@ -35,7 +35,8 @@ enum class Processor : uint8_t {
 
 // The calls of one routine, by the address of its first instruction: from
 // there to the first instruction back at its return address (the RET and
-// the 80286's refetch after it included, the CALL not). Only near calls.
+// the 80286's or 80386's refetch after it included, the CALL not). Only
+// near calls.
 struct RoutineClocks {
     std::string name;
     uint32_t entry = 0; // linear
@@ -52,8 +53,8 @@ struct RoutineClocks {
 struct WatchedInstruction {
     Instruction ins;
     uint8_t kind = 0; // what the hook must look at when it executes (cpu_watch.cpp)
-    // By whether a conditional transfer was taken and whether the 80286
-    // fetched the bytes with the transfer before; with no count.
+    // By whether a conditional transfer was taken and whether the 80286 or
+    // 80386 fetched the bytes with the transfer before; with no count.
     uint32_t clocks[2][2][PC_MODELS] = {};
 };
 
@@ -69,12 +70,15 @@ struct CpuWatch {
     uint32_t pending_next = 0; // its fall-through address
     bool pending_fetched = false;
     uint32_t last_address = NO_ADDRESS;
+    // The repetitions of the REP string operation under way counted so far.
+    uint16_t repetitions = 0;
     std::vector<RoutineClocks> routines;
 };
 
-// Makes the machine an 8088: registers the instruction hook. The machine
-// does this itself for Processor::i8088 (machine_init).
-void watch_processor(Machine& m);
+// Makes the machine an 8088: registers the instruction hook (false, the
+// machine failed, where unicorn refuses it). The machine does this itself
+// for Processor::i8088 (machine_init).
+bool watch_processor(Machine& m);
 
 // Times the calls of the routine whose first instruction is at
 // segment:offset, under name; before or during the run.

@@ -19,7 +19,8 @@ constexpr uint8_t LAST_DOS1_FUNCTION = 0x2E;
 constexpr uint8_t LAST_DOS2_FUNCTION = 0x57;
 constexpr uint8_t CTRL_C = 0x03;
 constexpr uint16_t INVALID_FUNCTION = 0x01, FILE_NOT_FOUND = 0x02, PATH_NOT_FOUND = 0x03;
-constexpr uint16_t TOO_MANY_FILES = 0x04, INVALID_HANDLE = 0x06, INVALID_ACCESS = 0x0C;
+constexpr uint16_t TOO_MANY_FILES = 0x04, ACCESS_DENIED = 0x05, INVALID_HANDLE = 0x06;
+constexpr uint16_t INVALID_ACCESS = 0x0C;
 constexpr uint16_t FAIL_ON_INT24 = 0x53;
 constexpr size_t MAX_HANDLES = 20;
 constexpr size_t FIRST_FILE_HANDLE = 5;
@@ -51,10 +52,6 @@ void set_low_byte(Registers& r, uint8_t al) {
 
 void set_flag_register(Registers& r, uint32_t flag, bool on) {
     r.flags = on ? r.flags | flag : r.flags & ~flag;
-}
-
-bool offers_fail(const Machine& m) {
-    return m.config.dos == DosVersion::v3_30;
 }
 
 // DOS checks for a Ctrl-C at the console calls but 06h and 07h, and at every
@@ -94,8 +91,18 @@ bool redirected(Machine& m, uint16_t handle) {
     return f && !f->name.empty();
 }
 
-std::vector<uint8_t>& data_of(Machine& m, const OpenFile& f) {
-    return drive_of(m, f.drive)->files[f.name];
+// The bytes of a handle's file; nullptr once the file was deleted, which
+// its handle then reads as empty, and whose writes go to no file of the
+// directory (so that they do not make it again).
+std::vector<uint8_t>* data_of(Machine& m, const OpenFile& f) {
+    std::map<std::string, std::vector<uint8_t>>& files = drive_of(m, f.drive)->files;
+    const auto it = files.find(f.name);
+    return it == files.end() ? nullptr : &it->second;
+}
+
+size_t size_of(Machine& m, const OpenFile& f) {
+    const std::vector<uint8_t>* data = data_of(m, f);
+    return data ? data->size() : 0;
 }
 
 // "X:NAME.EXT", or "NAME.EXT" on the current drive C; false for a drive
@@ -122,18 +129,21 @@ bool is_test_file(const std::string& name) {
 
 bool input_at_end(Machine& m) {
     const OpenFile& f = m.handles[STANDARD_INPUT];
-    return f.position >= data_of(m, f).size();
+    return f.position >= size_of(m, f);
 }
 
+// Only when input_at_end is false.
 uint8_t take_input(Machine& m) {
     OpenFile& f = m.handles[STANDARD_INPUT];
-    return data_of(m, f)[f.position++];
+    return (*data_of(m, f))[f.position++];
 }
 
 void append_to(Machine& m, OpenFile& f, uint8_t c) {
-    std::vector<uint8_t>& data = data_of(m, f);
-    if (data.size() <= f.position) data.resize(f.position + 1);
-    data[f.position++] = c;
+    std::vector<uint8_t>* data = data_of(m, f);
+    if (data && data->size() <= f.position) data->resize(f.position + 1);
+    if (data) (*data)[f.position] = c;
+    ++f.position;
+    f.written = true;
 }
 
 // What DOS's console functions write goes to handle 1, a file when redirected.
@@ -329,9 +339,11 @@ void disk_call(Machine& m, Registers& r, const DiskCall& call, bool first_attemp
         drive_meets_critical_error(*drive_of(m, call.letter), call.function, first_attempt, fault);
     trace_attempt(m, r, call, first_attempt, critical ? &fault : nullptr);
     if (!critical) return call.perform(r);
-    const uint8_t ah = static_cast<uint8_t>(static_cast<uint8_t>(fault.area) << 1 |
-                                            (fault.write ? CRITICAL_WRITE : 0) |
-                                            (offers_fail(m) ? ALLOWS_FAIL_RETRY_IGNORE : 0));
+    if (first_attempt) m.retries = 0; // the Retries of this error
+
+    const uint8_t ah = static_cast<uint8_t>(
+        static_cast<uint8_t>(fault.area) << 1 | (fault.write ? CRITICAL_WRITE : 0) |
+        (dos_offers_fail(m.config.dos) ? ALLOWS_FAIL_RETRY_IGNORE : 0));
     const Registers at = call_site(r);
     call_critical_error(
         m, r, ah, static_cast<uint8_t>(call.letter - 'A'), fault.error,
@@ -353,18 +365,29 @@ Step failing_with(uint16_t code) {
     return [code](Registers& r) { fail_with(r, code); };
 }
 
+// Create, open, close and delete answered Ignore to an error in the data
+// area (DOS 2.10 has no Fail to give them): DOS goes on as if the sector
+// had been transferred and the call ends as it would have, with its handle,
+// its carry clear or the error of its own that it finds. So Ignore does the
+// call's work, its fault passed over; what DOS would make of a sector it
+// never read is not modelled.
+DiskCall done_if_ignored(char letter, uint8_t function, const Step& work) {
+    return DiskCall{letter, function, work, work, failing_with(FAIL_ON_INT24)};
+}
+
 // --- Files -------------------------------------------------------------------------
 
 void charge_transfer(Machine& m, uint32_t bytes) {
     m.disk_blocks += DISK_CALL_BLOCKS + (bytes + 511) / 512 * DISK_SECTOR_BLOCKS;
 }
 
-void open_handle(Machine& m, Registers& r, char letter, const std::string& name) {
+void open_handle(Machine& m, Registers& r, char letter, const std::string& name, uint8_t access) {
     size_t h = FIRST_FILE_HANDLE;
     while (h < m.handles.size() && m.handles[h].open) ++h;
     if (h >= MAX_HANDLES) return fail_with(r, TOO_MANY_FILES);
     if (h == m.handles.size()) m.handles.push_back(OpenFile{false, "", 0, letter});
     m.handles[h] = OpenFile{true, name, 0, letter};
+    m.handles[h].access = access;
     if (is_test_file(name)) m.test_file_seen = true;
     r.ax = static_cast<uint16_t>(h);
     succeed(r);
@@ -374,31 +397,36 @@ void create_file(Machine& m, Registers& r) {
     char letter = 0;
     std::string name;
     if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
-    disk_call(m, r,
-              DiskCall{letter, 0x3C,
-                       [&m, letter, name](Registers& back) {
-                           Drive& d = *drive_of(m, letter);
-                           if (d.faults.create_error != 0)
-                               return fail_with(back, d.faults.create_error);
-                           d.files[name].clear();
-                           open_handle(m, back, letter, name);
-                       },
-                       failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
+    const Step create = [&m, letter, name](Registers& back) {
+        Drive& d = *drive_of(m, letter);
+        if (d.faults.create_error != 0) return fail_with(back, d.faults.create_error);
+        d.files[name].clear();
+        open_handle(m, back, letter, name, READ_WRITE);
+    };
+    disk_call(m, r, done_if_ignored(letter, 0x3C, create));
+}
+
+// 3Dh's AL: the access in bits 0-2 (bit 3 reserved); DOS 3 takes a sharing
+// mode (0 to 4) in bits 4-6 and in bit 7 whether a child inherits the
+// handle, where DOS 2 wants them clear.
+bool valid_open_mode(const Machine& m, uint8_t al) {
+    if ((al & 0x0F) > READ_WRITE) return false;
+    if (m.config.dos != DosVersion::v3_30) return (al & 0xF0) == 0;
+    return ((al >> 4) & 0x07) <= 4;
 }
 
 void open_file(Machine& m, Registers& r) {
     char letter = 0;
     std::string name;
-    if ((r.ax & 0xFF) > 2) return fail_with(r, INVALID_ACCESS);
+    const uint8_t al = r.ax & 0xFF;
+    if (!valid_open_mode(m, al)) return fail_with(r, INVALID_ACCESS);
     if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
-    disk_call(m, r,
-              DiskCall{letter, 0x3D,
-                       [&m, letter, name](Registers& back) {
-                           if (drive_of(m, letter)->files.count(name) == 0)
-                               return fail_with(back, FILE_NOT_FOUND);
-                           open_handle(m, back, letter, name);
-                       },
-                       failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
+    const uint8_t access = al & 0x07;
+    const Step open = [&m, letter, name, access](Registers& back) {
+        if (drive_of(m, letter)->files.count(name) == 0) return fail_with(back, FILE_NOT_FOUND);
+        open_handle(m, back, letter, name, access);
+    };
+    disk_call(m, r, done_if_ignored(letter, 0x3D, open));
 }
 
 void close_file(Machine& m, Registers& r) {
@@ -410,35 +438,46 @@ void close_file(Machine& m, Registers& r) {
         succeed(back);
     };
     if (f->name.empty() || handle < FIRST_FILE_HANDLE) return close(r);
-    disk_call(
-        m, r,
-        DiskCall{f->drive, 0x3E, close, failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
+    disk_call(m, r, done_if_ignored(f->drive, 0x3E, close));
 }
 
 void delete_file(Machine& m, Registers& r) {
     char letter = 0;
     std::string name;
     if (!file_path(m, r, letter, name)) return fail_with(r, PATH_NOT_FOUND);
-    disk_call(m, r,
-              DiskCall{letter, 0x41,
-                       [&m, letter, name](Registers& back) {
-                           if (drive_of(m, letter)->files.erase(name) == 0)
-                               return fail_with(back, FILE_NOT_FOUND);
-                           succeed(back);
-                       },
-                       failing_with(FAIL_ON_INT24), failing_with(FAIL_ON_INT24)});
+    const Step remove = [&m, letter, name](Registers& back) {
+        if (drive_of(m, letter)->files.erase(name) == 0) return fail_with(back, FILE_NOT_FOUND);
+        succeed(back);
+    };
+    disk_call(m, r, done_if_ignored(letter, 0x41, remove));
+}
+
+// The bytes of count that the file holds from the handle's position.
+uint32_t bytes_to_read(Machine& m, const OpenFile& f, uint16_t count) {
+    const size_t size = size_of(m, f);
+    return f.position >= size ? 0
+                              : std::min<uint32_t>(count, static_cast<uint32_t>(size - f.position));
+}
+
+// A read answered Ignore: DOS goes on as if the sectors had come into the
+// buffer, which it never filled. The count and the position are as a read's.
+void read_ignored(Machine& m, Registers& r, uint16_t handle) {
+    OpenFile& f = m.handles[handle];
+    const uint32_t n = bytes_to_read(m, f, r.cx);
+    f.position += n;
+    charge_transfer(m, n);
+    r.ax = static_cast<uint16_t>(n);
+    succeed(r);
 }
 
 void read_from(Machine& m, Registers& r, uint16_t handle) {
     OpenFile& f = m.handles[handle];
     Drive& d = *drive_of(m, f.drive);
-    const std::vector<uint8_t>& data = d.files[f.name];
-    uint32_t n = f.position >= data.size()
-                     ? 0
-                     : std::min<uint32_t>(r.cx, static_cast<uint32_t>(data.size() - f.position));
+    uint32_t n = bytes_to_read(m, f, r.cx);
     if (handle >= FIRST_FILE_HANDLE && d.faults.short_read_at == d.reads) n /= 2;
+    const std::vector<uint8_t>* data = data_of(m, f);
     for (uint32_t i = 0; i < n; ++i) {
-        uint8_t b = data[f.position + i];
+        uint8_t b = (*data)[f.position + i];
         const int64_t bad = d.faults.bad_byte_sector;
         if (bad >= 0 && f.position + i == static_cast<uint64_t>(bad) * 512) b ^= 0xFF;
         poke8(m, linear(r.ds, static_cast<uint16_t>(r.dx + i)), b);
@@ -449,34 +488,46 @@ void read_from(Machine& m, Registers& r, uint16_t handle) {
     succeed(r);
 }
 
+// Handles 3 and 4 unless redirected: the PC has no serial port or printer.
+void device_not_modelled(Machine& m, const Registers& r) {
+    machine_fail(m, "int 21h " + hex(r.ax >> 8, 2) + "h on handle " + std::to_string(r.bx) +
+                        " (AUX/PRN) at " + where(call_site(r)));
+}
+
 void read_file(Machine& m, Registers& r) {
     OpenFile* f = file_of(m, r.bx);
     if (f && f->name.empty() && r.bx <= 2)
         return machine_fail(m, "int 21h 3Fh on console handle " + std::to_string(r.bx) + " at " +
                                    where(call_site(r)) + " is not emulated");
-    if (!f || f->name.empty()) return fail_with(r, INVALID_HANDLE);
+    if (f && f->name.empty()) return device_not_modelled(m, r);
+    if (!f) return fail_with(r, INVALID_HANDLE);
+    if (f->access == WRITE_ONLY) return fail_with(r, ACCESS_DENIED);
     const uint16_t handle = r.bx;
     if (handle < FIRST_FILE_HANDLE) return read_from(m, r, handle); // redirected input
     const Step read = [&m, handle](Registers& back) {
         ++drive_of(m, m.handles[handle].drive)->reads;
         read_from(m, back, handle);
     };
-    disk_call(m, r, DiskCall{f->drive, 0x3F, read, read, failing_with(FAIL_ON_INT24)});
+    const Step ignored = [&m, handle](Registers& back) {
+        ++drive_of(m, m.handles[handle].drive)->reads;
+        read_ignored(m, back, handle);
+    };
+    disk_call(m, r, DiskCall{f->drive, 0x3F, read, ignored, failing_with(FAIL_ON_INT24)});
 }
 
 void write_to(Machine& m, Registers& r, OpenFile& f) {
     Drive& d = *drive_of(m, f.drive);
-    std::vector<uint8_t>& data = d.files[f.name];
+    std::vector<uint8_t>* data = data_of(m, f);
     f.written = true;
     if (r.cx == 0) {
-        data.resize(f.position);
+        if (data) data->resize(f.position);
         r.ax = 0;
         return succeed(r);
     }
     const uint32_t n = drive_room_for_write(d, f.name, f.position, r.cx);
-    if (data.size() < f.position + n) data.resize(f.position + n);
-    for (uint32_t i = 0; i < n; ++i)
-        data[f.position + i] = peek8(m, linear(r.ds, static_cast<uint16_t>(r.dx + i)));
+    if (data && data->size() < f.position + n) data->resize(f.position + n);
+    for (uint32_t i = 0; data && i < n; ++i)
+        (*data)[f.position + i] = peek8(m, linear(r.ds, static_cast<uint16_t>(r.dx + i)));
     f.position += n;
     charge_transfer(m, n);
     r.ax = static_cast<uint16_t>(n);
@@ -498,9 +549,8 @@ void write_file(Machine& m, Registers& r) {
     OpenFile* f = file_of(m, r.bx);
     if (!f) return fail_with(r, INVALID_HANDLE);
     if (f->name.empty() && r.bx <= 2) return write_console(m, r);
-    if (f->name.empty())
-        return machine_fail(m, "int 21h 40h on handle " + std::to_string(r.bx) + " (AUX/PRN) at " +
-                                   where(call_site(r)));
+    if (f->name.empty()) return device_not_modelled(m, r);
+    if (f->access == READ_ONLY) return fail_with(r, ACCESS_DENIED);
     const uint16_t handle = r.bx;
     if (handle < FIRST_FILE_HANDLE) return write_to(m, r, *f); // redirected output
     const Step write = [&m, handle](Registers& back) {
@@ -533,7 +583,7 @@ void seek_file(Machine& m, Registers& r) {
     const uint32_t offset = uint32_t{r.cx} << 16 | r.dx;
     const uint32_t base = method == 0   ? 0
                           : method == 1 ? f->position
-                                        : static_cast<uint32_t>(data_of(m, *f).size());
+                                        : static_cast<uint32_t>(size_of(m, *f));
     f->position = base + offset;
     r.ax = static_cast<uint16_t>(f->position);
     r.dx = static_cast<uint16_t>(f->position >> 16);
@@ -637,7 +687,7 @@ void get_date(Machine&, Registers& r) {
 }
 
 void get_time(Machine& m, Registers& r) {
-    const uint64_t hundredths = uint64_t{clock_ticks(m)} * 6553600 / 1193180;
+    const uint64_t hundredths = uint64_t{clock_ticks(m)} * 65536 * 100 / TIMER_INPUT_HZ;
     r.cx = static_cast<uint16_t>(hundredths / 360000 % 24 << 8 | hundredths / 6000 % 60);
     r.dx = static_cast<uint16_t>(hundredths / 100 % 60 << 8 | hundredths % 100);
 }
@@ -712,6 +762,10 @@ void dos_terminate(Machine& m, Registers& r) {
                                    " with CS other than the PSP's segment " + hex(PSP_SEGMENT, 4) +
                                    ", by which DOS finds the program");
     end_program(m, 0);
+}
+
+const char* dos_terminate_function(uint8_t) {
+    return "terminate";
 }
 
 void dos_service(Machine& m, Registers& r) {

@@ -31,12 +31,16 @@ inline constexpr const char* TEST_FILE = TEST_FILE_NAME;
 inline constexpr const char* INPUT_FILE = "KEYS.TXT";
 inline constexpr const char* OUTPUT_FILE = "OUT.TXT";
 
+// A handle's access, as 3Dh's AL bits 0-2 give it; a create's is READ_WRITE.
+inline constexpr uint8_t READ_ONLY = 0, WRITE_ONLY = 1, READ_WRITE = 2;
+
 struct OpenFile {
     bool open = true;
     std::string name; // empty: the console (or AUX and PRN, handles 3 and 4)
     uint32_t position = 0;
     char drive = 'C';
     bool written = false;
+    uint8_t access = READ_WRITE;
 };
 
 struct DosState {
@@ -59,5 +63,12 @@ void dos_init(Machine& m);
 void dos_service(Machine& m, Registers& r);
 // The name of an int 21h function, by AH; nullptr for one it does not serve.
 const char* dos_function(uint8_t ah);
-// int 20h: the end of a program, DOS 1.x's way.
+// int 20h: the end of a program, DOS 1.x's way; its name, whatever AH.
 void dos_terminate(Machine& m, Registers& r);
+const char* dos_terminate_function(uint8_t ah);
+
+// Whether the version's critical-error routine may answer Fail (DOS 3.0
+// and later).
+inline bool dos_offers_fail(DosVersion dos) {
+    return dos == DosVersion::v3_30;
+}

@@ -33,7 +33,7 @@ struct CriticalFault {
 // A fault fires at the n-th call of its kind (counting from 1) on any file of
 // the drive; 0 leaves it unarmed.
 struct DriveFaults {
-    uint16_t create_error = 0;    // open finds no file, create fails with this code
+    uint16_t create_error = 0;    // the create (3Ch) fails with this code
     uint32_t short_read_at = 0;   // the read moves half the bytes asked for
     uint32_t seek_fails_at = 0;   // the seek fails with "invalid handle"
     uint32_t disk_full_after = 0; // after this many writes no cluster is free

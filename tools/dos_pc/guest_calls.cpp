@@ -67,18 +67,18 @@ void return_from_critical_error(Machine& m, Registers& r) {
     r = m.suspended;
     CriticalResume resume = std::move(m.resume);
     m.resume = nullptr;
-    const bool dos2 = m.config.dos == DosVersion::v2_10;
     if (answer == 2) {
         machine_fail(m, "the int 24h routine answered Abort for the call at " + where(r) +
                             ": the program must never be aborted by DOS");
-    } else if (answer == 3 && dos2) {
+    } else if (answer == 3 && !dos_offers_fail(m.config.dos)) {
         machine_fail(m, "the int 24h routine answered Fail (3) for the call at " + where(r) +
-                            ", which DOS 2.10 does not offer (AH bit 3 was clear)");
+                            ", which DOS " + (m.config.dos == DosVersion::v1_10 ? "1.10" : "2.10") +
+                            " does not offer (AH bit 3 was clear)");
     } else if (answer > 3) {
         machine_fail(m, "the int 24h routine answered " + std::to_string(answer) +
                             ", which is no answer (0 to 3)");
     } else if (answer == 1 && ++m.retries > 5) {
-        machine_fail(m, "the int 24h routine answered Retry more than 5 times");
+        machine_fail(m, "the int 24h routine answered Retry more than 5 times to one error");
     } else {
         const Registers call = r;
         resume(r, answer);

@@ -33,7 +33,8 @@ struct GuestCallState {
     Registers suspended{};
     uint32_t critical_return = 0; // linear: where the program goes on after the call
     CriticalResume resume;
-    uint32_t critical_errors = 0, retries = 0;
+    uint32_t critical_errors = 0;
+    uint32_t retries = 0; // of the error under way
     std::vector<uint8_t> critical_answers;
 };
 

@@ -9,16 +9,25 @@ namespace {
 constexpr uint16_t BOOT_STUB = 0xE000;
 
 // Stubs in the BIOS that give a service's carry and zero flags to the
-// caller, each ending in RETF: CF clear/ZF set, both clear, both set, CF set/
-// ZF clear.
+// caller, each ending in RETF: both clear, CF clear/ZF set, CF set/ZF clear,
+// both set.
 constexpr uint16_t FLAG_STUBS[2][2] = {{0x0100, 0x0110}, {0x0120, 0x0130}}; // [CF][ZF]
 
 uint32_t page_down(uint32_t a) {
     return a & ~(PAGE - 1);
 }
 
-void map(Machine& m, uint32_t begin, uint32_t end, uint32_t perms) {
-    if (end > begin) uc_mem_map_ptr(m.uc, begin, end - begin, perms, &m.memory[begin]);
+// Whether unicorn did what was asked; if not, the machine fails with its
+// error.
+bool done_by_unicorn(Machine& m, uc_err e, const std::string& what) {
+    if (e != UC_ERR_OK) machine_fail(m, "unicorn could not " + what + ": " + uc_strerror(e));
+    return e == UC_ERR_OK;
+}
+
+bool map(Machine& m, uint32_t begin, uint32_t end, uint32_t perms) {
+    if (end <= begin) return true;
+    return done_by_unicorn(m, uc_mem_map_ptr(m.uc, begin, end - begin, perms, &m.memory[begin]),
+                           "map the memory from " + hex(begin, 5) + "h to " + hex(end, 5) + "h");
 }
 
 // Every vector at an IRET in the BIOS: only the numbers the program asks
@@ -87,10 +96,6 @@ void return_flags(Machine& m, Registers& r, uint32_t flags_before) {
     r.ip = FLAG_STUBS[(r.flags & CARRY) != 0][(r.flags & ZERO) != 0];
 }
 
-const char* terminate_function(uint8_t) {
-    return "terminate";
-}
-
 // The services that the program calls, by their interrupt, with the area
 // of the trace they belong to and the names of their functions.
 struct Service {
@@ -103,7 +108,7 @@ struct Service {
 constexpr Service SERVICES[] = {
     {0x10, TraceArea::bios, bios_video, bios_video_function},
     {0x16, TraceArea::bios, bios_keyboard, bios_keyboard_function},
-    {0x20, TraceArea::dos, dos_terminate, terminate_function},
+    {0x20, TraceArea::dos, dos_terminate, dos_terminate_function},
     {0x21, TraceArea::dos, dos_service, dos_function},
 };
 
@@ -188,15 +193,10 @@ bool on_bad_access(uc_engine* uc, uc_mem_type type, uint64_t address, int size, 
     return false;
 }
 
-void add_hooks(Machine& m) {
-
-    uc_hook h;
-    uc_hook_add(m.uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &m, 1, 0);
-    m.hooks.push_back(h);
-    uc_hook_add(m.uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &m, 1, 0);
-    m.hooks.push_back(h);
-    uc_hook_add(m.uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_bad_access), &m, 1, 0);
-    m.hooks.push_back(h);
+bool add_hooks(Machine& m) {
+    return machine_hook(m, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt)) &&
+           machine_hook(m, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block)) &&
+           machine_hook(m, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_bad_access));
 }
 
 } // namespace
@@ -204,36 +204,50 @@ void add_hooks(Machine& m) {
 void machine_fail(Machine& m, const std::string& what) {
     m.failures.push_back(what);
     m.ended = true;
-    uc_emu_stop(m.uc);
+    if (m.uc) uc_emu_stop(m.uc);
+}
+
+bool machine_hook(Machine& m, int type, void* callback) {
+    uc_hook h;
+    if (!done_by_unicorn(m, uc_hook_add(m.uc, &h, type, callback, &m, 1, 0), "add a hook"))
+        return false;
+    m.hooks.push_back(h);
+    return true;
 }
 
 void machine_init(Machine& m, const MachineConfig& config) {
+    // A machine used before starts afresh: nothing of its last run (its end,
+    // the instructions decoded, the files) is left.
+    machine_free(m);
+    m = Machine();
     m.config = config;
     m.memory.assign(MEMORY_BYTES, 0);
     for (uint32_t a = linear(PSP_SEGMENT, 0); a < linear(config.memory_top, 0); ++a)
         m.memory[a] = fill_byte(config.memory_seed, a);
     m.top_segment = config.memory_top;
-    uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc);
+    if (!done_by_unicorn(m, uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc), "open an x86 engine")) {
+        m.uc = nullptr;
+        return;
+    }
     setup_vectors(m);
     install_guest_call_stubs(m);
     dos_init(m);
     put_flag_stubs(m);
     const uint32_t psp = linear(PSP_SEGMENT, 0);
     const uint32_t top = page_down(linear(config.memory_top, 0));
-    map(m, 0, psp, UC_PROT_READ | UC_PROT_EXEC);
-    map(m, psp, top, UC_PROT_ALL);
-    map(m, top, MEMORY_BYTES, UC_PROT_READ | UC_PROT_EXEC);
+    if (!map(m, 0, psp, UC_PROT_READ | UC_PROT_EXEC) || !map(m, psp, top, UC_PROT_ALL) ||
+        !map(m, top, MEMORY_BYTES, UC_PROT_READ | UC_PROT_EXEC))
+        return;
     if (!config.coprocessor) start_without_coprocessor(m);
-    add_hooks(m);
-    if (config.processor == Processor::i8088) watch_processor(m);
+    if (!add_hooks(m)) return;
+    if (config.processor == Processor::i8088 && !watch_processor(m)) return;
     m.video_mode = config.monochrome_display ? MONOCHROME_TEXT_MODE : COLOUR_TEXT_MODE;
     video_reset_mode(m, m.video_mode);
     // 09:00:00.00
-    m.start_tick = static_cast<uint32_t>(9ull * 3600 * 1193180 / 65536);
+    m.start_tick = static_cast<uint32_t>(9ull * 3600 * TIMER_INPUT_HZ / 65536);
 }
 
 void machine_free(Machine& m) {
-
     for (uc_hook h : m.hooks) uc_hook_del(m.uc, h);
     m.hooks.clear();
     if (m.uc) uc_close(m.uc);

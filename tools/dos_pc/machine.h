@@ -29,7 +29,8 @@
 // - Memory: only the program's block is writable by the guest. Any other
 //   guest write stops the run with its address (the pages are mapped
 //   read-only, so the check costs nothing); the host's DOS and BIOS write as
-//   they please.
+//   they please. The protection goes by 4 KB pages: a memory top that is no
+//   multiple of 100h leaves the block's last part read-only.
 // - Interrupts: every "int n" reaches the host hook. 10h and 16h are the
 //   BIOS, 20h and 21h are DOS (1.10, 2.10 or 3.30); any other, and any
 //   processor exception, stops the run with its CS:IP. An x87 instruction
@@ -117,7 +118,9 @@ struct Machine : LoadedProgram,
     uint16_t min_sp_at_calls = 0xFFFF;
 };
 
-// A machine with its memory, BIOS and DOS set up, no program yet.
+// A machine with its memory, BIOS and DOS set up, no program yet; a machine
+// run before starts afresh. Where unicorn refuses the engine, the memory's
+// mapping or a hook, the machine fails (and has ended) with its error.
 void machine_init(Machine& m, const MachineConfig& config);
 void machine_free(Machine& m);
 // Runs until the program ends or the machine stops it with a failure.
@@ -125,3 +128,6 @@ void machine_run(Machine& m);
 
 // Stops the run with a failure: what went wrong, where the guest was.
 void machine_fail(Machine& m, const std::string& what);
+// Adds a hook of the type on the whole memory, with the machine as its data;
+// false, the machine failed, where unicorn refuses it.
+bool machine_hook(Machine& m, int type, void* callback);

@@ -40,9 +40,26 @@ std::deque<KeyEvent> operator_answers(Pass pass) {
             when_waiting(RUN_AGAIN_PROMPT, "q")};
 }
 
-void watch(Machine& m, const std::map<std::string, uint32_t>& symbols, const char* name) {
+// Times the routine of the symbol; "no symbol NAME" where the map has none.
+std::string watch(Machine& m, const std::map<std::string, uint32_t>& symbols, const char* name) {
     const auto it = symbols.find(name);
-    if (it != symbols.end()) watch_routine(m, name, m.entry.cs, static_cast<uint16_t>(it->second));
+    if (it == symbols.end()) return std::string("no symbol ") + name;
+    watch_routine(m, name, m.entry.cs, static_cast<uint16_t>(it->second));
+    return "";
+}
+
+// The routines that the pass times, kernels first: "" or what is missing.
+std::string watch_all(Machine& m, const std::map<std::string, uint32_t>& symbols, Pass pass) {
+    std::vector<const char*> names;
+    for (const CpuTestSymbols& test : CPU_TEST_SYMBOLS) names.push_back(test.kernel);
+    for (const CpuTestSymbols& test : CPU_TEST_SYMBOLS) names.push_back(test.driver);
+    names.push_back(FIB);
+    if (pass == Pass::with_disk) names.insert(names.end(), std::begin(PHASES), std::end(PHASES));
+    for (const char* name : names) {
+        const std::string missing = watch(m, symbols, name);
+        if (!missing.empty()) return missing;
+    }
+    return "";
 }
 
 // Why the CPU tests' figures cannot be taken, or "".
@@ -84,6 +101,10 @@ uint64_t fib_calls_per_kernel() {
     return calls;
 }
 
+double at_most_ms(double own_ms, double refresh_share, double timer_share) {
+    return own_ms / (1.0 - timer_share) / (1.0 - refresh_share);
+}
+
 ProgramClocks count_program(const std::vector<uint8_t>& image,
                             const std::map<std::string, uint32_t>& symbols, Pass pass) {
     ProgramClocks p;
@@ -94,11 +115,11 @@ ProgramClocks count_program(const std::vector<uint8_t>& image,
         machine_free(m);
         return p;
     }
-    for (const CpuTestSymbols& test : CPU_TEST_SYMBOLS) watch(m, symbols, test.kernel);
-    for (const CpuTestSymbols& test : CPU_TEST_SYMBOLS) watch(m, symbols, test.driver);
-    watch(m, symbols, FIB);
-    if (pass == Pass::with_disk)
-        for (const char* name : PHASES) watch(m, symbols, name);
+    p.missing = watch_all(m, symbols, pass);
+    if (!p.missing.empty()) {
+        machine_free(m);
+        return p;
+    }
     m.script = operator_answers(pass);
     machine_run(m);
     if (!m.failures.empty()) p.missing = m.failures.front();

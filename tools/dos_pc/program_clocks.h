@@ -13,6 +13,7 @@
 
 #include "cpu/cpu_benchmark.h"
 #include "cpu/cpu_tests.h"
+#include "disk/disk_benchmark.h"
 #include "x86/clocks8086.h"
 
 inline constexpr int CPU_TESTS = 3;
@@ -26,6 +27,10 @@ inline constexpr double CPU_TEST_REFERENCE_MS[CPU_TESTS] = {FIB_REFERENCE_MS, FI
                                                             SIEVE_REFERENCE_MS};
 inline constexpr const char* DISK_PHASE_NAMES[DISK_PHASES] = {
     "file write", "sector write", "file read", "sector read", "random read"};
+// The disk tests' times on the reference machine, in the same order.
+inline constexpr double PHASE_REFERENCE_MS[DISK_PHASES] = {
+    FILE_WRITE_REFERENCE_MS, SECTOR_WRITE_REFERENCE_MS, FILE_READ_REFERENCE_MS,
+    SECTOR_READ_REFERENCE_MS, RANDOM_READ_REFERENCE_MS};
 
 enum class Pass { cpu_only, with_disk };
 
@@ -41,11 +46,16 @@ struct ProgramClocks {
 };
 
 // The pass of the .EXE image whose ELF symbols are given. Figures are
-// missing when the program fails on the PC, a driver does not run its
-// kernel as often as it must, fib does not make both of its calls, or a
-// phase does not run once.
+// missing when a routine to time has no symbol, the program fails on the PC, a driver does not run
+// its kernel as often as it must, fib does not make both of its calls, or a phase does not run
+// once.
 ProgramClocks count_program(const std::vector<uint8_t>& image,
                             const std::map<std::string, uint32_t>& symbols, Pass pass);
 
 // fib's calls in one run of fib_kernel: both recursive calls at every level.
 uint64_t fib_calls_per_kernel();
+
+// What own_ms of the program's work take at most when DRAM refresh holds the
+// bus for refresh_share of the time and the timer's interrupt takes
+// timer_share of the processor: each leaves the program 1 - share of it.
+double at_most_ms(double own_ms, double refresh_share, double timer_share);

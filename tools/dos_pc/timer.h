@@ -19,6 +19,10 @@
 
 struct Machine;
 
+// The timer's input: 1,193,182 Hz, which it divides by 65,536 for the clock's
+// ticks.
+inline constexpr uint32_t TIMER_INPUT_HZ = 1'193'182;
+
 // The CPU tests then take about half a minute of the emulated clock, which
 // puts the CPU index inside the report's chart and every figure is finite.
 inline constexpr uint64_t BLOCKS_PER_TICK = 25000;

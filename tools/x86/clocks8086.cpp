@@ -15,7 +15,7 @@
 // 2 clocks with no wait state, and for a transfer of control add "m", the
 // bytes of the next instruction, which it fetches and decodes anew. The
 // 80386's figures (real mode, 16-bit code) likewise include the effective
-// address and assume the instruction fetched and decoded and 2-clock bus
+// address, whatever its components, and assume the instruction fetched and decoded and 2-clock bus
 // cycles; its "m" is the components of the next instruction (each byte of
 // prefixes, opcode and ModR/M, the displacement as one and the immediate as
 // one). Its bus is 32 bits wide: an aligned doubleword of code per cycle,
@@ -45,8 +45,8 @@
 // - Not counted: DRAM refresh (a few percent of the bus on the PC and AT),
 //   words at odd addresses on the 80286 and across a doubleword on the
 //   80386 (a second bus cycle), I/O wait states, and the coprocessor's own
-//   time (its instructions count the 8086's ESC: 2 clocks, 8 + EA with
-//   memory, on every model).
+//   time (its instructions count as ESC: on the 8086 2 clocks, 8 + EA with
+//   memory; on the 80286 and 80386 2, and 8 with memory).
 #include "clocks8086.h"
 
 namespace {
@@ -238,7 +238,8 @@ constexpr ClockRow CLOCKS[] = {
     row(out_imm, plain, 1, 0, 10, 3, 10),
     row(out_dx, plain, 1, 0, 8, 3, 11),
     row(xlat, plain, 1, 0, 11, 5, 5),
-    row(lahf_sahf, plain, 0, 0, 4, 2, 3),
+    row(lahf, plain, 0, 0, 4, 2, 2),
+    row(sahf, plain, 0, 0, 4, 2, 3),
     row(cbw, plain, 0, 0, 2, 2, 3),
     row(cwd, plain, 0, 0, 5, 2, 2),
     row(decimal_adjust, plain, 0, 0, 4, 3, 4),
@@ -246,6 +247,7 @@ constexpr ClockRow CLOCKS[] = {
     row(aad, plain, 0, 0, 60, 14, 19),
     row(flag_op, plain, 0, 0, 2, 2, 2),
     row(cli, plain, 0, 0, 2, 3, 3),
+    row(sti, plain, 0, 0, 2, 2, 3),
     row(hlt, plain, 0, 0, 2, 2, 5),
     row(wait, plain, 0, 0, 3, 3, 6),
     row(esc, reg, 0, 0, 2, 2, 2),
@@ -294,7 +296,11 @@ uint32_t address_clocks_8086(const Instruction& ins) {
     return modrm_mod(ins.modrm) == 0 ? EA_NO_DISPLACEMENT[rm] : EA_DISPLACEMENT[rm];
 }
 
-bool three_components(const Instruction& ins) {
+// The 80286's effective address of base, index and displacement takes a
+// clock more than its figures. The 80386 has no such rule: its programmer's
+// reference (the assumptions of its clock counts, 17.2.2.3) adds nothing for
+// the components of a 16-bit address, so its figures stand for every form.
+bool three_components_on_80286(const Instruction& ins) {
     return ins.memory && modrm_mod(ins.modrm) != 0 && modrm_rm(ins.modrm) < 4;
 }
 
@@ -357,7 +363,8 @@ uint32_t instruction_clocks(const Instruction& ins, PcModel model, const Executi
                     : fetches_beginning_inside(run.address_mod_4, ins.length,
                                                i386 ? FETCH_BYTES_80386 : FETCH_BYTES_80286);
     const uint32_t execution = figure(*r, i386 ? r->i80386 : r->i80286, ins, run) +
-                               (three_components(ins) ? 1 : 0) + pc.wait_states * data_cycles;
+                               (!i386 && three_components_on_80286(ins) ? 1 : 0) +
+                               pc.wait_states * data_cycles;
     return longer(execution, (BUS_CYCLE + pc.wait_states) * (data_cycles + code_cycles));
 }
 
@@ -373,7 +380,8 @@ uint32_t transfer_clocks(PcModel model, const Instruction& next) {
     switch (pc.chip) {
     case Chip::i8088: return 0;
     case Chip::i80286:
-        return next.length + pc.wait_states * ((next.length + FETCH_BYTES_80286 - 1) / 2);
+        return next.length +
+               pc.wait_states * ((next.length + FETCH_BYTES_80286 - 1) / FETCH_BYTES_80286);
     case Chip::i80386:
         return components(next) +
                pc.wait_states * ((next.length + FETCH_BYTES_80386 - 1) / FETCH_BYTES_80386);

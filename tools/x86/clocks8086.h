@@ -40,9 +40,10 @@ inline const PcModelInfo& model_info(PcModel model) {
 
 // What one execution adds to an instruction's form.
 struct Execution {
-    bool taken = false;   // a conditional transfer (Jcc, LOOP, JCXZ, INTO) jumped
-    uint16_t count = 0;   // the repetitions of a REP string operation, the count of a shift by CL
-    bool fetched = false; // the bytes came in with the 80286's "+m" of the transfer before
+    bool taken = false; // a conditional transfer (Jcc, LOOP, JCXZ, INTO) jumped
+    uint16_t count = 0; // the repetitions of a REP string operation, the count of a shift by CL
+    // The bytes came in with the "+m" of the transfer before (80286, 80386).
+    bool fetched = false;
     // The instruction's address modulo 4: of the 80286's word fetches and
     // the 80386's doubleword fetches, it is charged with those that begin
     // inside it.

@@ -96,14 +96,16 @@ enum class Op : uint8_t {
     out_imm,
     out_dx,
     xlat,
-    lahf_sahf,
+    lahf,
+    sahf,
     cbw,
     cwd,
     decimal_adjust, // DAA, DAS, AAA, AAS
     aam,
     aad,
-    flag_op, // CLC, STC, CMC, CLD, STD, STI
+    flag_op, // CLC, STC, CMC, CLD, STD
     cli,
+    sti,
     hlt,
     wait,
     esc,
