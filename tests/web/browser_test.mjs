@@ -1098,6 +1098,57 @@ for (const { browser, note, prelude, insecure } of NO_DRIVE_CASES) {
   };
 }
 
+// A failure in the worker's storage or start-up never leaves the page
+// waiting: the storage's listing failing at the start leaves drive C to the
+// program, an open whose storage call throws gives the program its storage
+// error, and a promise that fails with nobody waiting for it ends the run
+// with the page saying so. Each failure is brought about by a change to the
+// worker's own objects before it starts.
+const WORKER_FAILURE_CASES = [
+  { failure: 'the storage\'s listing fails at the start',
+    prelude: `FileSystemDirectoryHandle.prototype.values = function () {
+      return { next: () => Promise.reject(new DOMException('a broken listing', 'UnknownError')) };
+    };\n`,
+    run: async (page) => {
+      await toDriveQuestion(page);
+      await press(page, 'c');
+      await waitForScreenText(page, 'Run hard disk benchmarks using drive C?');
+      await press(page, 'q');
+      check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
+    } },
+  { failure: 'an open whose storage call throws',
+    prelude: `navigator.locks.request = function () { throw new Error('a broken lock'); };\n`,
+    run: async (page) => {
+      await toDriveQuestion(page);
+      await press(page, 'c');
+      await waitForScreenText(page, 'Run hard disk benchmarks using drive C?');
+      await press(page, 'y');
+      await waitForScreenText(page, 'Storage error');
+    } },
+  // firefox reports the failure as the page's too.
+  { failure: 'a promise that fails with nobody waiting for it', reported: /nobody waits for this/,
+    prelude: `setTimeout(() => Promise.reject(new Error('nobody waits for this')), 0);\n`,
+    run: async (page) => {
+      await page.waitForFunction(() => document.getElementById('status').textContent !== 'Running',
+                                 { timeout: STEP_LIMIT_MS, polling: 'mutation' });
+      const shown = await status(page);
+      check(/error/.test(shown) && shown.includes('nobody waits for this'), `the status reads "${shown}"`);
+      check(!(await page.$eval('#restart', (e) => e.hidden)), 'no button to start again');
+    } },
+];
+for (const { failure, prelude, run, reported } of WORKER_FAILURE_CASES) {
+  cases[`a failure in the worker: ${failure}`] = Object.assign(async (page) => {
+    const site = await serveSite(siteDir, { '/quorvalen.js': (body) => prelude + body });
+    try {
+      await page.goto(site.url);
+      await run(page);
+    } finally {
+      await page.close();
+      await site.close();
+    }
+  }, { reported });
+}
+
 // A test file left in the storage (by a tab closed or reloaded in the
 // middle of a disk pass) is deleted when the page loads, unless another tab
 // holds it open. The free-space answer to C comes once the page has done.
@@ -1192,7 +1243,8 @@ async function runCases(kind, fail) {
       try {
         await page.goto(site.url + (name.startsWith('?mono') ? '?mono' : ''));
         await withinLimit(run(page, { browser, site, kind: kind.name }), CASE_LIMIT_MS);
-        check(errors.length === 0, 'the page reported: ' + errors.join('; '));
+        const unexpected = errors.filter((error) => !(run.reported && run.reported.test(error)));
+        check(unexpected.length === 0, 'the page reported: ' + unexpected.join('; '));
         console.log(`ok ${kind.name}: ${name}`);
         ++passed;
       } catch (error) {

@@ -468,6 +468,9 @@ function start() {
     } else if (message.type === 'exit') {
       if (lastScreen) speak(lastScreen);
       end('Ended with exit code ' + message.code);
+    } else if (message.type === 'error') {
+      worker.terminate();
+      end('Stopped by an error in the program\'s worker: ' + message.message);
     }
   };
   worker.onerror = function (event) {
