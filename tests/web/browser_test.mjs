@@ -13,7 +13,7 @@
 // The last line is "N passed, N failed"; the exit status is 1 when a case
 // failed.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { readPng } from './png.mjs';
 import { CHROMIUM, FIREFOX, KnownDevices, launchBrowser, launchFirefox, readScreen, rowText, serveSite,
@@ -1147,6 +1147,43 @@ for (const { failure, prelude, run, reported } of WORKER_FAILURE_CASES) {
       await site.close();
     }
   }, { reported });
+}
+
+// A program that cannot be loaded ends the run with the page saying so,
+// rather than "Running" over a blank screen: a site without the program's
+// script (whose error event carries no message), and the page opened as a
+// file, where chromium refuses the worker at once (firefox runs it; firefox
+// reports the refused script as the page's error too).
+const UNLOADED_CASES = [
+  { unloaded: 'a site without the program\'s script', reported: /quorvalen\.js/, open: async (page) => {
+    const bare = join(workDir, 'web-test-site-without-program');
+    rmSync(bare, { recursive: true, force: true });
+    cpSync(siteDir, bare, { recursive: true, filter: (path) => !path.endsWith('quorvalen.js') });
+    const site = await serveSite(bare);
+    await page.goto(site.url);
+    return async () => {
+      await site.close();
+      rmSync(bare, { recursive: true, force: true });
+    };
+  } },
+  { unloaded: 'the page opened as a file', browsers: ['chromium'], open: async (page) => {
+    await page.goto('file://' + join(siteDir, 'index.html'));
+    return async () => {};
+  } },
+];
+for (const { unloaded, open, reported, browsers } of UNLOADED_CASES) {
+  cases[`the program not loaded: ${unloaded}`] = Object.assign(async (page) => {
+    const close = await open(page);
+    try {
+      await page.waitForFunction(() => !['Starting', 'Running'].includes(document.getElementById('status').textContent),
+                                 { timeout: STEP_LIMIT_MS, polling: 'mutation' });
+      const shown = await status(page);
+      check(/could not be loaded/.test(shown) && !/undefined/.test(shown), `the status reads "${shown}"`);
+      check(!(await page.$eval('#restart', (e) => e.hidden)), 'no button to start again');
+    } finally {
+      await close();
+    }
+  }, { reported, browsers });
 }
 
 // A test file left in the storage (by a tab closed or reloaded in the

@@ -433,6 +433,8 @@ let worker = null;
 let running = false;
 let endText = '';
 
+const NOT_LOADED = 'Stopped: the program could not be loaded';
+
 function end(text) {
   running = false;
   endText = text;
@@ -454,7 +456,14 @@ function start() {
   restartButton.hidden = true;
   copyButton.hidden = true;
   running = true;
-  worker = new Worker('quorvalen.js' + (monochrome ? '?mono' : ''));
+  try {
+    worker = new Worker('quorvalen.js' + (monochrome ? '?mono' : ''));
+  } catch (error) {
+    // Refused at once, as a page opened as a file may be.
+    worker = null;
+    end(NOT_LOADED + ' (' + error.message + ')');
+    return;
+  }
   worker.onmessage = function (event) {
     const message = event.data;
     if (message.type === 'code-page') {
@@ -473,8 +482,9 @@ function start() {
       end('Stopped by an error in the program\'s worker: ' + message.message);
     }
   };
+  // A script that did not load gives an error without a message.
   worker.onerror = function (event) {
-    end('Stopped by an error: ' + event.message);
+    end(event.message ? 'Stopped by an error: ' + event.message : NOT_LOADED);
   };
   takeFocus();
 }
@@ -574,7 +584,7 @@ copyButton.addEventListener('click', function () {
 });
 
 restartButton.addEventListener('click', function () {
-  worker.terminate();
+  if (worker) worker.terminate();
   start();
 });
 
