@@ -1149,6 +1149,33 @@ for (const { failure, prelude, run, reported } of WORKER_FAILURE_CASES) {
   }, { reported });
 }
 
+// A key pressed before the program has sent its code page (here: a worker
+// held up for a second as it starts) is sent to it, as any other (the
+// program's first question then discards it, as it discards any key typed
+// ahead).
+cases['a key pressed before the program has started is sent to it'] = async (page) => {
+  const site = await serveSite(siteDir, { '/quorvalen.js': (body) =>
+    'for (const until = Date.now() + 1000; Date.now() < until;);\n' + body });
+  try {
+    await page.goto(site.url);
+    await page.evaluate(() => {
+      window.sentToWorker = [];
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message) {
+        window.sentToWorker.push(message);
+        return post.call(this, message);
+      };
+    });
+    await press(page, 'q');
+    const sent = await page.evaluate(() => JSON.stringify(window.sentToWorker));
+    check(sent === JSON.stringify([{ type: 'keys', keys: [[0x71]] }]), `the page sent ${sent}`);
+    await waitForScreenText(page, 'Q to quit program');
+  } finally {
+    await page.close();
+    await site.close();
+  }
+};
+
 // A program that cannot be loaded ends the run with the page saying so,
 // rather than "Running" over a blank screen: a site without the program's
 // script (whose error event carries no message), and the page opened as a

@@ -33,6 +33,11 @@ function characterCode(ch) {
   return code >= 0x80 ? code : null;
 }
 
+// The character of a code: ASCII's own before the code page has come.
+function codeCharacter(code) {
+  return codePage[code] || String.fromCharCode(code);
+}
+
 // Text as keystrokes, one a character, without the characters that have
 // no code.
 function textKeys(text) {
@@ -329,7 +334,7 @@ function noteTyped(keys) {
   for (const codes of keys) {
     if (codes.length !== 1) continue;
     if (codes[0] === BACKSPACE) unechoed = unechoed.slice(0, -1);
-    else if (codes[0] > 0x20) unechoed += codePage[codes[0]].toUpperCase();
+    else if (codes[0] > 0x20) unechoed += codeCharacter(codes[0]).toUpperCase();
   }
   unechoed = unechoed.slice(-UNECHOED_ROOM);
 }
