@@ -596,6 +596,9 @@ Object.assign(cases, {
       [{ key: 'A', code: 'KeyA', ctrlKey: true, shiftKey: true }, program([0x01])],
       [{ key: '\u0444', code: 'KeyA', ctrlKey: true }, program([0x01])],
       [{ key: '[', code: 'BracketLeft', ctrlKey: true }, program([0x1B])],
+      // Ctrl+@ (Ctrl+Shift+2 on a US layout) is NUL, which the PC's keyboard
+      // gives as an extended key with scan code 3
+      [{ key: '@', code: 'Digit2', ctrlKey: true, shiftKey: true }, program([0x00, 0x03])],
       [{ key: 'Escape', code: 'Escape' }, program([0x1B])],
       [{ key: 'F1', code: 'F1' }, program([0x00, 0x3B])],
       [{ key: 'ArrowDown', code: 'ArrowDown' }, program([0x00, 0x50])],

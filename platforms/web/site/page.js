@@ -108,10 +108,15 @@ function composing(event) {
 // The codes a key gives: BREAK for Ctrl-Break, null for a key the PC has no
 // code for.
 const BREAK = 'break';
+// Ctrl+@ is NUL, which the PC's keyboard gives as 0 and a scan code, as it
+// gives the special keys (a NUL alone would begin one of them).
+const AT_SIGN = 0x40;
+const CTRL_AT_SCAN = 0x03;
 function pcCodes(event) {
   if (event.ctrlKey && !event.altKey) {
     if (event.code === 'Pause' || event.key === 'Pause' || event.key === 'Cancel') return BREAK;
     const letter = controlLetter(event);
+    if (letter === AT_SIGN) return [0, CTRL_AT_SCAN];
     return letter ? [letter - 0x40] : null;
   }
   if (!event.altKey) {
