@@ -576,6 +576,8 @@ Object.assign(cases, {
       [{ key: 'F11', code: 'F11' }, LEFT],
       [{ key: 'F12', code: 'F12' }, LEFT],
       [{ key: 'I', code: 'KeyI', ctrlKey: true, shiftKey: true }, LEFT],
+      [{ key: 'R', code: 'KeyR', ctrlKey: true, shiftKey: true }, LEFT],
+      [{ key: 'K', code: 'KeyK', ctrlKey: true, shiftKey: true }, LEFT],
       [{ key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }, LEFT],
       [{ key: 'd', code: 'KeyD', altKey: true }, LEFT],
       [{ key: 'q', code: 'KeyQ', metaKey: true }, LEFT],

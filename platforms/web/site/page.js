@@ -66,9 +66,10 @@ function controlLetter(event) {
 }
 
 // The browser's own keys, which the page leaves to it: Tab and Shift+Tab,
-// reload, full screen, developer tools, the Mac's Command keys, zoom, the
-// tabs, the address bar, history and menus, paste, and copying a selection
-// or extending it with Shift and the cursor keys. A modifier pressed on its
+// reload (a hard one too), full screen, developer tools (the web console
+// among them), the Mac's Command keys, zoom, the tabs, the address bar,
+// history and menus, paste, and copying a selection or extending it with
+// Shift and the cursor keys. A modifier pressed on its
 // own is left alone too: a keyboard sends Control by itself before the C of
 // Ctrl+C, and taking it for the program would move the focus and clear the
 // selection that the C is to copy.
@@ -80,7 +81,7 @@ const SELECTING_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown
 const ZOOM_KEYS = new Set(['+', '=', '-', '_', '0']);
 const ZOOM_PLACES = new Set(['Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0']);
 const BROWSER_CTRL_LETTERS = 'LNRTWV';
-const BROWSER_CTRL_SHIFT_LETTERS = 'CIJNTWV';
+const BROWSER_CTRL_SHIFT_LETTERS = 'CIJKNRTWV';
 const BROWSER_ALT_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'Home', 'F4']);
 function browserKey(event) {
   if (event.metaKey || BROWSER_KEYS.has(event.key) || MODIFIER_KEYS.has(event.key)) return true;
