@@ -303,9 +303,16 @@ const cases = {
     await press(page, 'q');
     check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
     expectScreen(await readScreen(page), golden('exit'));
-    await page.click('#restart');
+    // The focus, which was on the screen, is on the button, for Enter.
+    check((await focusedElement(page)) === 'restart', `the focus is on ${await focusedElement(page)} at the end`);
+    await press(page, 'Enter');
     await waitForScreenText(page, 'Q to quit program');
     expectScreen(await readScreen(page), golden('first-page'));
+    check((await focusedElement(page)) === 'keys', `the focus is on ${await focusedElement(page)} after the start`);
+    await press(page, 'q');
+    check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end the second run with code 1');
+    await page.click('#restart');
+    await waitForScreenText(page, 'Q to quit program');
   },
 
   'keys: F1 and Down turn the pages, Backspace edits the name': async (page) => {

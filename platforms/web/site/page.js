@@ -446,12 +446,15 @@ let endText = '';
 
 const NOT_LOADED = 'Stopped: the program could not be loaded';
 
+// The focus, when it was on the screen, which takes no more keys, goes to
+// the button that starts again.
 function end(text) {
   running = false;
   endText = text;
   statusElement.textContent = text;
   restartButton.hidden = false;
   copyButton.hidden = keptScreen === null;
+  if (document.activeElement === keysElement) restartButton.focus();
 }
 
 function start() {
