@@ -1161,13 +1161,15 @@ for (const { failure, prelude, run, reported } of WORKER_FAILURE_CASES) {
   }, { reported });
 }
 
+// A worker held up for a second as it starts.
+const HOLD_UP = 'for (const until = Date.now() + 1000; Date.now() < until;);\n';
+
 // A key pressed before the program has sent its code page (here: a worker
 // held up for a second as it starts) is sent to it, as any other (the
 // program's first question then discards it, as it discards any key typed
 // ahead).
 cases['a key pressed before the program has started is sent to it'] = async (page) => {
-  const site = await serveSite(siteDir, { '/quorvalen.js': (body) =>
-    'for (const until = Date.now() + 1000; Date.now() < until;);\n' + body });
+  const site = await serveSite(siteDir, { '/quorvalen.js': (body) => HOLD_UP + body });
   try {
     await page.goto(site.url);
     await page.evaluate(() => {
@@ -1182,6 +1184,57 @@ cases['a key pressed before the program has started is sent to it'] = async (pag
     const sent = await page.evaluate(() => JSON.stringify(window.sentToWorker));
     check(sent === JSON.stringify([{ type: 'keys', keys: [[0x71]] }]), `the page sent ${sent}`);
     await waitForScreenText(page, 'Q to quit program');
+  } finally {
+    await page.close();
+    await site.close();
+  }
+};
+
+// A run that an error ends while the screen reader's log waits to take the
+// screen (the program working), started again at once: the new run starts
+// clean. Each run's worker is held up as it starts, and the first one
+// reports a failure right after its second screen in a row without waiting
+// (in the CPU tests, which sets the log's timer going); the page presses
+// the button as soon as the status shows the error.
+const FAILURE_WHILE_WORKING = `{
+  const post = self.postMessage;
+  let working = false;
+  let failed = false;
+  self.postMessage = function (message, transfer) {
+    post.call(self, message, transfer);
+    if (message.type !== 'screen') return;
+    if (working && !message.waiting && !failed) {
+      failed = true;
+      post.call(self, { type: 'error', message: 'a fault on purpose' });
+    }
+    working = !message.waiting;
+  };
+}
+`;
+cases['started again at once after an error: the new run starts clean'] = async (page) => {
+  let served = 0;
+  const site = await serveSite(siteDir, { '/quorvalen.js': (body) => HOLD_UP + (++served === 1 ? FAILURE_WHILE_WORKING : '') + body });
+  try {
+    await page.goto(site.url);
+    await page.evaluate(() => {
+      const status = document.getElementById('status');
+      const restart = new MutationObserver(() => {
+        if (!status.textContent.startsWith('Stopped')) return;
+        restart.disconnect();
+        window.stoppedAs = status.textContent;
+        document.getElementById('restart').click();
+      });
+      restart.observe(status, { childList: true, characterData: true, subtree: true });
+    });
+    await toDriveQuestion(page);
+    await press(page, 'Enter');
+    await waitForScreenText(page, 'Perform CPU benchmark tests only?');
+    await press(page, 'y');
+    await page.waitForFunction(() => window.stoppedAs, { timeout: STEP_LIMIT_MS });
+    const stopped = await page.evaluate(() => window.stoppedAs);
+    check(stopped.includes('a fault on purpose'), `the first run ended as "${stopped}"`);
+    await waitForScreenText(page, 'Q to quit program');
+    check((await status(page)) === 'Running', `the second run is "${await status(page)}"`);
   } finally {
     await page.close();
     await site.close();

@@ -294,7 +294,6 @@ function screenText(cells) {
   return lines.join('\n') + '\n';
 }
 
-let bellsHeard = 0;
 let audio = null;
 function ringBell() {
   try {
@@ -327,31 +326,24 @@ const GRAPHIC = /[\u2500-\u25FF]/;
 const PICTURE_ROWS = 3;
 const SPOKEN_ENTRIES = 20;
 const SPEAK_DELAY_MS = 250;
-const spokenWords = [];
-const spokenPictures = [];
-let speechTimer = 0;
-// The characters typed and not yet seen echoed, upper-cased (the program
-// may echo an answer so) and without spaces, which no word holds; at most
-// a line's worth.
-let unechoed = '';
 const UNECHOED_ROOM = 256;
 
 function noteTyped(keys) {
   for (const codes of keys) {
     if (codes.length !== 1) continue;
-    if (codes[0] === BACKSPACE) unechoed = unechoed.slice(0, -1);
-    else if (codes[0] > 0x20) unechoed += codeCharacter(codes[0]).toUpperCase();
+    if (codes[0] === BACKSPACE) run.unechoed = run.unechoed.slice(0, -1);
+    else if (codes[0] > 0x20) run.unechoed += codeCharacter(codes[0]).toUpperCase();
   }
-  unechoed = unechoed.slice(-UNECHOED_ROOM);
+  run.unechoed = run.unechoed.slice(-UNECHOED_ROOM);
 }
 
 // Whether text is the echo of keys typed; the keys echoed are then taken
 // off, so that each is echoed once.
 function takeEcho(text) {
   const typed = text.replace(/ /g, '').toUpperCase();
-  const at = unechoed.indexOf(typed);
+  const at = run.unechoed.indexOf(typed);
   if (at < 0) return false;
-  unechoed = unechoed.slice(at + typed.length);
+  run.unechoed = run.unechoed.slice(at + typed.length);
   return true;
 }
 
@@ -361,8 +353,8 @@ function rowWords(text) {
 }
 
 function newWords(r, words) {
-  const before = spokenWords[r] || '';
-  spokenWords[r] = words;
+  const before = run.spokenWords[r] || '';
+  run.spokenWords[r] = words;
   if (words === before || words === '' || before.startsWith(words)) return '';
   if (before === '' || !words.startsWith(before)) return words;
   const grown = words.slice(before.length).trim();
@@ -370,8 +362,8 @@ function newWords(r, words) {
 }
 
 function speak(cells) {
-  clearTimeout(speechTimer);
-  speechTimer = 0;
+  clearTimeout(run.speechTimer);
+  run.speechTimer = 0;
   const lines = [];
   let pictureRows = 0;
   let pictureChanged = false;
@@ -380,15 +372,15 @@ function speak(cells) {
     const words = rowWords(text);
     if (words === '' && GRAPHIC.test(text)) {
       ++pictureRows;
-      pictureChanged = pictureChanged || spokenPictures[r] !== text;
-      spokenPictures[r] = text;
-      spokenWords[r] = '';
+      pictureChanged = pictureChanged || run.spokenPictures[r] !== text;
+      run.spokenPictures[r] = text;
+      run.spokenWords[r] = '';
       continue;
     }
     if (pictureRows >= PICTURE_ROWS && pictureChanged) lines.push(document.title);
     pictureRows = 0;
     pictureChanged = false;
-    spokenPictures[r] = '';
+    run.spokenPictures[r] = '';
     const line = r < ROWS ? newWords(r, words) : '';
     if (line !== '') lines.push(line);
   }
@@ -403,28 +395,23 @@ function speak(cells) {
   while (spokenElement.childElementCount > SPOKEN_ENTRIES) spokenElement.firstElementChild.remove();
 }
 
-// The screen at the program's last wait for a key, for the copy after the
-// exit, which blanks the screen.
-let lastScreen = null;
-let lastWaiting = false;
-let keptScreen = null;
 
 function showScreen(message) {
   const classesOf = message.mode === MONOCHROME_MODE ? monochromeClasses : colourClasses;
   screenElement.classList.toggle('monochrome', message.mode === MONOCHROME_MODE);
   for (let r = 0; r < ROWS; ++r) drawRow(r, message.cells, classesOf);
   drawCursor(message.cells, message.row, message.col, classesOf);
-  if (message.bells > bellsHeard) ringBell();
-  bellsHeard = message.bells;
+  if (message.bells > run.bellsHeard) ringBell();
+  run.bellsHeard = message.bells;
   // Heard at once: a screen that waits for a key, and the first after one,
   // with what a key set going (the running notice); later ones while the
   // program works at most every SPEAK_DELAY_MS.
-  const afterWait = lastScreen === null || lastWaiting;
-  lastScreen = message.cells;
-  lastWaiting = message.waiting;
-  if (message.waiting) keptScreen = message.cells;
+  const afterWait = run.lastScreen === null || run.lastWaiting;
+  run.lastScreen = message.cells;
+  run.lastWaiting = message.waiting;
+  if (message.waiting) run.keptScreen = message.cells;
   if (message.waiting || afterWait) speak(message.cells);
-  else if (!speechTimer) speechTimer = setTimeout(function () { speak(lastScreen); }, SPEAK_DELAY_MS);
+  else if (!run.speechTimer) run.speechTimer = setTimeout(function () { speak(run.lastScreen); }, SPEAK_DELAY_MS);
 }
 
 const DRIVE_NOTES = {
@@ -440,44 +427,52 @@ function showDriveNote(reason) {
   driveNote.hidden = false;
 }
 
-let worker = null;
-let running = false;
-let endText = '';
+// What one run of the program has, made afresh for each: its worker, the
+// bells heard, the screens seen (the last one, whether it waited for a key,
+// and the one at the last wait, for the copy after the exit, which blanks
+// the screen), and what the screen reader's log has taken of them: the
+// words and pictures of each row, the timer of a screen to take, and the
+// characters typed and not yet seen echoed, upper-cased (the program may
+// echo an answer so) and without spaces, which no word holds; at most a
+// line's worth.
+function newRun() {
+  return { worker: null, running: false, endText: '', bellsHeard: 0,
+           lastScreen: null, lastWaiting: false, keptScreen: null,
+           spokenWords: [], spokenPictures: [], speechTimer: 0, unechoed: '' };
+}
+let run = newRun();
 
 const NOT_LOADED = 'Stopped: the program could not be loaded';
 
 // The focus, when it was on the screen, which takes no more keys, goes to
 // the button that starts again.
 function end(text) {
-  running = false;
-  endText = text;
+  run.running = false;
+  run.endText = text;
   statusElement.textContent = text;
   restartButton.hidden = false;
-  copyButton.hidden = keptScreen === null;
+  copyButton.hidden = run.keptScreen === null;
   if (document.activeElement === keysElement) restartButton.focus();
 }
 
 function start() {
+  if (run.worker) run.worker.terminate();
+  clearTimeout(run.speechTimer);
+  run = newRun();
   buildScreen();
-  bellsHeard = 0;
-  lastScreen = null;
-  lastWaiting = false;
-  keptScreen = null;
-  spokenWords.length = 0;
-  spokenPictures.length = 0;
-  unechoed = '';
   statusElement.textContent = 'Running';
   restartButton.hidden = true;
   copyButton.hidden = true;
-  running = true;
+  run.running = true;
+  let worker;
   try {
     worker = new Worker('quorvalen.js' + (monochrome ? '?mono' : ''));
   } catch (error) {
     // Refused at once, as a page opened as a file may be.
-    worker = null;
     end(NOT_LOADED + ' (' + error.message + ')');
     return;
   }
+  run.worker = worker;
   worker.onmessage = function (event) {
     const message = event.data;
     if (message.type === 'code-page') {
@@ -489,24 +484,26 @@ function start() {
     } else if (message.type === 'drive') {
       showDriveNote(message.reason);
     } else if (message.type === 'exit') {
-      if (lastScreen) speak(lastScreen);
+      if (run.lastScreen) speak(run.lastScreen);
       end('Ended with exit code ' + message.code);
     } else if (message.type === 'error') {
       worker.terminate();
       end('Stopped by an error in the program\'s worker: ' + message.message);
     }
   };
-  // A script that did not load gives an error without a message.
+  // An error stops the program (its worker goes); a script that did not
+  // load gives one without a message.
   worker.onerror = function (event) {
+    worker.terminate();
     end(event.message ? 'Stopped by an error: ' + event.message : NOT_LOADED);
   };
   takeFocus();
 }
 
 function sendKeys(keys) {
-  if (!running || keys.length === 0) return;
+  if (!run.running || keys.length === 0) return;
   noteTyped(keys);
-  worker.postMessage({ type: 'keys', keys: keys });
+  run.worker.postMessage({ type: 'keys', keys: keys });
 }
 
 function takeFocus() {
@@ -518,7 +515,7 @@ function takeFocus() {
 // they take the focus back to the screen.
 function keysForProgram() {
   const focused = document.activeElement;
-  return running && (focused === keysElement || focused === null || focused === document.body);
+  return run.running && (focused === keysElement || focused === null || focused === document.body);
 }
 
 window.addEventListener('keydown', function (event) {
@@ -526,7 +523,7 @@ window.addEventListener('keydown', function (event) {
   event.preventDefault();
   takeFocus();
   const codes = pcCodes(event);
-  if (codes === BREAK) worker.postMessage({ type: 'break' });
+  if (codes === BREAK) run.worker.postMessage({ type: 'break' });
   else if (codes) sendKeys([codes]);
 }, true);
 
@@ -538,7 +535,7 @@ document.addEventListener('paste', function (event) {
   const keys = textKeys(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
   if (keys.length === 0) return;
   noteTyped(keys);
-  worker.postMessage({ type: 'paste', keys: keys });
+  run.worker.postMessage({ type: 'paste', keys: keys });
 });
 
 // What a touch keyboard or an input method types into the keys' element
@@ -585,7 +582,7 @@ function showTouchKeys() {
 window.addEventListener('touchstart', showTouchKeys, { passive: true, once: true });
 
 copyButton.addEventListener('click', function () {
-  const text = screenText(keptScreen);
+  const text = screenText(run.keptScreen);
   const put = function (event) {
     event.clipboardData.setData('text/plain', text);
     event.preventDefault();
@@ -593,14 +590,11 @@ copyButton.addEventListener('click', function () {
   document.addEventListener('copy', put);
   const copied = document.execCommand('copy');
   document.removeEventListener('copy', put);
-  statusElement.textContent = endText + (copied ? '; the last screen is on the clipboard'
+  statusElement.textContent = run.endText + (copied ? '; the last screen is on the clipboard'
                                                 : '; the browser did not let the page copy');
 });
 
-restartButton.addEventListener('click', function () {
-  if (worker) worker.terminate();
-  start();
-});
+restartButton.addEventListener('click', start);
 
 window.addEventListener('resize', setPixel);
 
