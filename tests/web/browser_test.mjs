@@ -753,6 +753,48 @@ Object.assign(cases, {
   }),
 });
 
+// What a row grows by is heard unless it is the echo of keys just typed:
+// text that matches keys typed at an earlier question is heard. Here the
+// program is a stand-in that shows its screens as the keys come: the
+// answer "ok", taken without an echo; a question that waits; then, with
+// the program working, a row that grows by "OK".
+const ECHOLESS_PROGRAM = `
+postMessage({ type: 'code-page', points: Array.from({ length: 256 }, (_, i) => (i > 0x20 && i < 0x7F ? i : 0x20)) });
+function show(lines, waiting) {
+  const cells = new Uint8Array(80 * 25 * 2);
+  for (let i = 0; i < 80 * 25; ++i) cells.set([0x20, 0x07], i * 2);
+  lines.forEach((line, r) => [...line].forEach((ch, c) => { cells[(r * 80 + c) * 2] = ch.charCodeAt(0); }));
+  postMessage({ type: 'screen', cells, row: 25, col: 0, mode: 3, bells: 0, waiting });
+}
+let keys = 0;
+show(['Your answer:'], true);
+onmessage = () => {
+  ++keys;
+  if (keys === 2) show(['Press a key to check the disk'], true);
+  if (keys === 3) {
+    show(['Checking the disk'], false);
+    setTimeout(() => show(['Checking the disk OK'], false), 50);
+    setTimeout(() => show(['Checking the disk OK', 'Done'], true), 600);
+  }
+};
+`;
+cases['screen readers hear a row that grows by text typed at an earlier question'] = async (page) => {
+  const site = await serveSite(siteDir, { '/quorvalen.js': () => ECHOLESS_PROGRAM });
+  try {
+    await page.goto(site.url);
+    await waitForScreenText(page, 'Your answer:');
+    await page.keyboard.type('ok');
+    await waitForScreenText(page, 'Press a key to check the disk');
+    await press(page, 'Enter');
+    await waitForScreenText(page, 'Done');
+    const heard = await page.$$eval('#spoken p', (lines) => lines.map((line) => line.textContent));
+    check(heard.includes('OK'), `the row's growth was not heard: ${JSON.stringify(heard)}`);
+  } finally {
+    await page.close();
+    await site.close();
+  }
+};
+
 // The screen fits the window in the font's proportions, in real text, as
 // large as what stays in sight below it lets it be: the status, and in a
 // window 720 pixels high or more the help (three lines). From 1280x800 up

@@ -361,7 +361,10 @@ function newWords(r, words) {
   return takeEcho(grown) ? '' : grown;
 }
 
-function speak(cells) {
+// A screen that waits for a key and has been heard asks afresh: the keys
+// typed before it that it did not echo are not to be taken for an echo
+// later.
+function speak(cells, waiting) {
   clearTimeout(run.speechTimer);
   run.speechTimer = 0;
   const lines = [];
@@ -393,6 +396,7 @@ function speak(cells) {
   }
   spokenElement.appendChild(entry);
   while (spokenElement.childElementCount > SPOKEN_ENTRIES) spokenElement.firstElementChild.remove();
+  if (waiting) run.unechoed = '';
 }
 
 
@@ -410,8 +414,8 @@ function showScreen(message) {
   run.lastScreen = message.cells;
   run.lastWaiting = message.waiting;
   if (message.waiting) run.keptScreen = message.cells;
-  if (message.waiting || afterWait) speak(message.cells);
-  else if (!run.speechTimer) run.speechTimer = setTimeout(function () { speak(run.lastScreen); }, SPEAK_DELAY_MS);
+  if (message.waiting || afterWait) speak(message.cells, message.waiting);
+  else if (!run.speechTimer) run.speechTimer = setTimeout(function () { speak(run.lastScreen, false); }, SPEAK_DELAY_MS);
 }
 
 const DRIVE_NOTES = {
@@ -484,7 +488,7 @@ function start() {
     } else if (message.type === 'drive') {
       showDriveNote(message.reason);
     } else if (message.type === 'exit') {
-      if (run.lastScreen) speak(run.lastScreen);
+      if (run.lastScreen) speak(run.lastScreen, false);
       end('Ended with exit code ' + message.code);
     } else if (message.type === 'error') {
       worker.terminate();
