@@ -376,6 +376,21 @@ const cases = {
     expectScreen(await readScreen(page), golden('exit'));
   },
 
+  // Only chromium: headless firefox never lets the sound start here.
+  'the bell: a sound that the browser suspended plays again at the next bell': Object.assign(async (page) => {
+    await countBeeps(page);
+    await toDriveQuestion(page);
+    await press(page, 'Escape');
+    await page.waitForFunction(() => window.beeps === 1, { timeout: STEP_LIMIT_MS });
+    await page.evaluate(() => audio.suspend());
+    await press(page, 'Escape');
+    await page.waitForFunction(() => window.beeps === 2, { timeout: STEP_LIMIT_MS });
+    await page.waitForFunction(() => audio.state === 'running', { timeout: STEP_LIMIT_MS })
+      .catch(async () => check(false, `the sound is ${await page.evaluate(() => audio.state)} after the bell`));
+    await press(page, 'q');
+    check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
+  }, { browsers: ['chromium'] }),
+
   'a letter that is no drive': async (page) => {
     await toDriveQuestion(page);
     await press(page, 'd');

@@ -298,6 +298,9 @@ let audio = null;
 function ringBell() {
   try {
     audio = audio || new AudioContext();
+    // A sound that the browser suspended (or never let start before a key
+    // was pressed) is taken up again.
+    if (audio.state !== 'running') audio.resume().catch(function () {});
     const tone = audio.createOscillator();
     const level = audio.createGain();
     tone.type = 'square';
