@@ -13,7 +13,7 @@
 // The last line is "N passed, N failed"; the exit status is 1 when a case
 // failed.
 import { execFileSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { readPng } from './png.mjs';
 import { CHROMIUM, FIREFOX, KnownDevices, launchBrowser, launchFirefox, readScreen, rowText, serveSite,
@@ -904,8 +904,14 @@ cases['no jolt at load: the page has its final layout before page.js runs'] = as
 // cells by it: here the stylesheet's proportions are made wrong instead.
 cases['another font: page.js sizes the cells by the font the browser took'] = async (page) => {
   const wrong = { '--cell-ratio': '0.5', '--row-ratio': '1.3' };
-  const site = await serveSite(siteDir, { '/page.css': (body) =>
-    Object.entries(wrong).reduce((css, [name, value]) => css.replace(new RegExp(`${name}: [0-9.]+;`), `${name}: ${value};`), body) });
+  // Made here, not as the file is served, so that a rewrite that finds
+  // nothing to change fails the test rather than passing it.
+  const stylesheet = Object.entries(wrong).reduce((css, [name, value]) => {
+    const changed = css.replace(new RegExp(`${name}: [0-9.]+;`), `${name}: ${value};`);
+    check(changed !== css, `page.css sets no ${name} to change`);
+    return changed;
+  }, readFileSync(join(siteDir, 'page.css'), 'utf8'));
+  const site = await serveSite(siteDir, { '/page.css': () => stylesheet });
   try {
     await page.goto(site.url);
     await waitForScreenText(page, 'Q to quit program');
