@@ -12,7 +12,7 @@
 # method, paste), the browser's own keys, Tab out and back, what a screen
 # reader hears and the accessibility tree, the screen fitted to windows
 # from a phone to 4K, the layout before page.js runs, no seams at the pixel
-# ratios of phones and displays, a pass by touch, no drive C without
+# ratios of phones, displays and zoom, a pass by touch, no drive C without
 # synchronous storage, and the test file left at load.
 # A missing site or browser fails the test.
 set -u

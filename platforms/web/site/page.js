@@ -208,6 +208,20 @@ function setPixel() {
   document.documentElement.style.setProperty('--pixel', 'calc(1px / ' + (window.devicePixelRatio || 1) + ')');
 }
 
+// The rows start on a whole device pixel, across and down, whatever the
+// fractions of a device pixel in the screen's offsets (its padding and its
+// border, which the browser rounds to device pixels, at a ratio such as
+// 1.1 or 0.8): shifted by less than a device pixel each way.
+function placeRows() {
+  const ratio = window.devicePixelRatio || 1;
+  const box = rows[0].element.getBoundingClientRect();
+  const style = screenElement.style;
+  for (const [name, at] of [['--shift-x', box.left + window.scrollX], ['--shift-y', box.top + window.scrollY]]) {
+    const unshifted = (at - (parseFloat(style.getPropertyValue(name)) || 0)) * ratio;
+    style.setProperty(name, (Math.round(unshifted) - unshifted) / ratio + 'px');
+  }
+}
+
 // The block characters are painted as their cells' areas too, behind the
 // glyph, which may fall a fraction of a pixel short of its cell and leave a
 // seam where two blocks meet: one layer of the run's background for each
@@ -603,9 +617,13 @@ copyButton.addEventListener('click', function () {
 
 restartButton.addEventListener('click', start);
 
-window.addEventListener('resize', setPixel);
+window.addEventListener('resize', function () {
+  setPixel();
+  placeRows();
+});
 
 buildScreen();
 fitFont();
 setPixel();
+placeRows();
 start();
