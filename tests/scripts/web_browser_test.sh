@@ -22,7 +22,7 @@ SITE_DIR=${QUORVALEN_WEB_SITE:-$("$SOURCE_DIR/scripts/built-path.sh" "$SOURCE_DI
 GOLDEN_PRINT=$("$SOURCE_DIR/scripts/built-path.sh" "$BUILD_DIR" golden_print) || exit 1
 
 "$SOURCE_DIR/tools/web/install-modules.sh" || {
-    echo "FAIL: cannot install the node modules of tests/web"
+    echo "FAIL: cannot install the node modules of tools/web"
     exit 1
 }
 # The browser's profile, and with it the page's storage (drive C), lies

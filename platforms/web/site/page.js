@@ -590,12 +590,15 @@ screenElement.addEventListener('click', function () {
   if (!hasSelection()) takeFocus();
 });
 
-// The keys a touch keyboard lacks; pressing one leaves the focus, and the
-// keyboard, where they are.
+// The keys a touch keyboard lacks, each named by its key (and Ctrl), whose
+// codes are those of the keyboard's key; pressing one leaves the focus, and
+// the keyboard, where they are.
 touchKeys.addEventListener('mousedown', function (event) { event.preventDefault(); });
 touchKeys.addEventListener('click', function (event) {
   const button = event.target.closest('button');
-  if (button) sendKeys([[Number(button.dataset.codes)]]);
+  if (!button) return;
+  const codes = pcCodes({ key: button.dataset.key, code: '', ctrlKey: 'ctrl' in button.dataset, altKey: false });
+  if (Array.isArray(codes)) sendKeys([codes]);
 });
 function showTouchKeys() {
   document.documentElement.classList.add('touched');
