@@ -13,7 +13,10 @@
 # reader hears and the accessibility tree, the screen fitted to windows
 # from a phone to 4K, the layout before page.js runs, no seams at the pixel
 # ratios of phones, displays and zoom, a pass by touch, no drive C without
-# synchronous storage, and the test file left at load.
+# synchronous storage, the test file left at load, failures of the worker
+# and of loading the program, a start again at once after one, a key
+# pressed before the program has started, and the bell after the browser
+# suspended the sound.
 # A missing site or browser fails the test.
 set -u
 : "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"

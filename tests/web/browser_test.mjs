@@ -2,8 +2,10 @@
 // site served by a plain static server on a local port, each case on a
 // fresh page, with a time limit of its own (a hang fails it), in both
 // browsers unless it needs what only chromium's DevTools protocol gives
-// (keys with chosen fields, an input method, the accessibility tree). The
-// screens are compared cell by cell, characters and colours, with the unit
+// (keys with chosen fields, an input method, the accessibility tree) or
+// what only chromium does (refusing a worker on a page opened as a file,
+// playing sound headless). A case fails when the page reports an error it
+// does not expect. The screens are compared cell by cell, characters and colours, with the unit
 // tests' golden screens, which golden_print writes out.
 //
 //   node browser_test.mjs SITE_DIR GOLDEN_PRINT WORK_DIR [PATTERN]
