@@ -47,12 +47,13 @@ mergeInto(LibraryManager.library, {
 
   web_free_bytes: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      quorvalen.freeBytes().then(wakeUp);
+      quorvalen.answer(quorvalen.freeBytes(), wakeUp, quorvalen.UNKNOWN_SPACE);
     });
   },
   web_open_file: function (name, create) {
     return Asyncify.handleSleep(function (wakeUp) {
-      quorvalen.openFile(UTF8ToString(name), create !== 0).then(wakeUp);
+      quorvalen.answer(quorvalen.openFile(UTF8ToString(name), create !== 0), wakeUp,
+                       quorvalen.STORAGE_FAILED);
     });
   },
   web_read_file: function (handle, buffer, count, at) {
@@ -75,7 +76,7 @@ mergeInto(LibraryManager.library, {
   },
   web_delete_file: function (name) {
     return Asyncify.handleSleep(function (wakeUp) {
-      quorvalen.deleteFile(UTF8ToString(name)).then(wakeUp);
+      quorvalen.answer(quorvalen.deleteFile(UTF8ToString(name)), wakeUp, quorvalen.STORAGE_FAILED);
     });
   },
 

@@ -118,7 +118,12 @@ const quorvalen = (function () {
     } catch (error) {
       return { reason: 'refused' };
     }
-    await deleteLeftFiles(root);
+    try {
+      await deleteLeftFiles(root);
+    } catch (error) {
+      // The files left behind stay, as those of another tab do; the drive
+      // is there, and its own calls say how it fails.
+    }
     return { root: root };
   }
   const storage = openStorage();
@@ -142,6 +147,15 @@ const quorvalen = (function () {
   function typePasted() {
     while (keys.length < KEY_ROOM && pasted.length > 0) keys.push(pasted.shift());
   }
+
+  // A promise that failed with nobody waiting for it leaves the program
+  // waiting for ever: the page ends the run and says why (and so the
+  // browser need not report it again).
+  self.addEventListener('unhandledrejection', function (event) {
+    event.preventDefault();
+    const reason = event.reason;
+    postMessage({ type: 'error', message: String(reason && reason.message ? reason.message : reason) });
+  });
 
   self.onmessage = function (event) {
     const message = event.data;
@@ -195,6 +209,17 @@ const quorvalen = (function () {
       wakeYield = wake;
       channel.port2.postMessage(0);
     },
+
+    // Wakes the program with what the promise gives, or with failure when
+    // it fails: a wait that no answer ends would hold the program for ever.
+    answer: function (promise, wake, failure) {
+      promise.then(wake, function () {
+        wake(failure);
+      });
+    },
+    // A free space that is not known, and the storage's error.
+    UNKNOWN_SPACE: -1,
+    STORAGE_FAILED: -WebFileError.WEB_STORAGE_ERROR,
 
     freeBytes: async function () {
       const found = await storage;

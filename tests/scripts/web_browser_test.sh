@@ -12,8 +12,11 @@
 # method, paste), the browser's own keys, Tab out and back, what a screen
 # reader hears and the accessibility tree, the screen fitted to windows
 # from a phone to 4K, the layout before page.js runs, no seams at the pixel
-# ratios of phones and displays, a pass by touch, no drive C without
-# synchronous storage, and the test file left at load.
+# ratios of phones, displays and zoom, a pass by touch, no drive C without
+# synchronous storage, the test file left at load, failures of the worker
+# and of loading the program, a start again at once after one, a key
+# pressed before the program has started, and the bell after the browser
+# suspended the sound.
 # A missing site or browser fails the test.
 set -u
 : "${SOURCE_DIR:?SOURCE_DIR must name the source folder}"
@@ -22,7 +25,7 @@ SITE_DIR=${QUORVALEN_WEB_SITE:-$("$SOURCE_DIR/scripts/built-path.sh" "$SOURCE_DI
 GOLDEN_PRINT=$("$SOURCE_DIR/scripts/built-path.sh" "$BUILD_DIR" golden_print) || exit 1
 
 "$SOURCE_DIR/tools/web/install-modules.sh" || {
-    echo "FAIL: cannot install the node modules of tests/web"
+    echo "FAIL: cannot install the node modules of tools/web"
     exit 1
 }
 # The browser's profile, and with it the page's storage (drive C), lies

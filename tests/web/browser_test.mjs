@@ -2,8 +2,10 @@
 // site served by a plain static server on a local port, each case on a
 // fresh page, with a time limit of its own (a hang fails it), in both
 // browsers unless it needs what only chromium's DevTools protocol gives
-// (keys with chosen fields, an input method, the accessibility tree). The
-// screens are compared cell by cell, characters and colours, with the unit
+// (keys with chosen fields, an input method, the accessibility tree) or
+// what only chromium does (refusing a worker on a page opened as a file,
+// playing sound headless). A case fails when the page reports an error it
+// does not expect. The screens are compared cell by cell, characters and colours, with the unit
 // tests' golden screens, which golden_print writes out.
 //
 //   node browser_test.mjs SITE_DIR GOLDEN_PRINT WORK_DIR [PATTERN]
@@ -13,7 +15,7 @@
 // The last line is "N passed, N failed"; the exit status is 1 when a case
 // failed.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { readPng } from './png.mjs';
 import { CHROMIUM, FIREFOX, KnownDevices, launchBrowser, launchFirefox, readScreen, rowText, serveSite,
@@ -303,9 +305,16 @@ const cases = {
     await press(page, 'q');
     check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
     expectScreen(await readScreen(page), golden('exit'));
-    await page.click('#restart');
+    // The focus, which was on the screen, is on the button, for Enter.
+    check((await focusedElement(page)) === 'restart', `the focus is on ${await focusedElement(page)} at the end`);
+    await press(page, 'Enter');
     await waitForScreenText(page, 'Q to quit program');
     expectScreen(await readScreen(page), golden('first-page'));
+    check((await focusedElement(page)) === 'keys', `the focus is on ${await focusedElement(page)} after the start`);
+    await press(page, 'q');
+    check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end the second run with code 1');
+    await page.click('#restart');
+    await waitForScreenText(page, 'Q to quit program');
   },
 
   'keys: F1 and Down turn the pages, Backspace edits the name': async (page) => {
@@ -368,6 +377,21 @@ const cases = {
     check((await waitForExit(page)) === 'Ended with exit code 2', 'Ctrl-Break did not end with code 2');
     expectScreen(await readScreen(page), golden('exit'));
   },
+
+  // Only chromium: headless firefox never lets the sound start here.
+  'the bell: a sound that the browser suspended plays again at the next bell': Object.assign(async (page) => {
+    await countBeeps(page);
+    await toDriveQuestion(page);
+    await press(page, 'Escape');
+    await page.waitForFunction(() => window.beeps === 1, { timeout: STEP_LIMIT_MS });
+    await page.evaluate(() => audio.suspend());
+    await press(page, 'Escape');
+    await page.waitForFunction(() => window.beeps === 2, { timeout: STEP_LIMIT_MS });
+    await page.waitForFunction(() => audio.state === 'running', { timeout: STEP_LIMIT_MS })
+      .catch(async () => check(false, `the sound is ${await page.evaluate(() => audio.state)} after the bell`));
+    await press(page, 'q');
+    check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
+  }, { browsers: ['chromium'] }),
 
   'a letter that is no drive': async (page) => {
     await toDriveQuestion(page);
@@ -576,6 +600,8 @@ Object.assign(cases, {
       [{ key: 'F11', code: 'F11' }, LEFT],
       [{ key: 'F12', code: 'F12' }, LEFT],
       [{ key: 'I', code: 'KeyI', ctrlKey: true, shiftKey: true }, LEFT],
+      [{ key: 'R', code: 'KeyR', ctrlKey: true, shiftKey: true }, LEFT],
+      [{ key: 'K', code: 'KeyK', ctrlKey: true, shiftKey: true }, LEFT],
       [{ key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }, LEFT],
       [{ key: 'd', code: 'KeyD', altKey: true }, LEFT],
       [{ key: 'q', code: 'KeyQ', metaKey: true }, LEFT],
@@ -596,6 +622,9 @@ Object.assign(cases, {
       [{ key: 'A', code: 'KeyA', ctrlKey: true, shiftKey: true }, program([0x01])],
       [{ key: '\u0444', code: 'KeyA', ctrlKey: true }, program([0x01])],
       [{ key: '[', code: 'BracketLeft', ctrlKey: true }, program([0x1B])],
+      // Ctrl+@ (Ctrl+Shift+2 on a US layout) is NUL, which the PC's keyboard
+      // gives as an extended key with scan code 3
+      [{ key: '@', code: 'Digit2', ctrlKey: true, shiftKey: true }, program([0x00, 0x03])],
       [{ key: 'Escape', code: 'Escape' }, program([0x1B])],
       [{ key: 'F1', code: 'F1' }, program([0x00, 0x3B])],
       [{ key: 'ArrowDown', code: 'ArrowDown' }, program([0x00, 0x50])],
@@ -741,6 +770,48 @@ Object.assign(cases, {
   }),
 });
 
+// What a row grows by is heard unless it is the echo of keys just typed:
+// text that matches keys typed at an earlier question is heard. Here the
+// program is a stand-in that shows its screens as the keys come: the
+// answer "ok", taken without an echo; a question that waits; then, with
+// the program working, a row that grows by "OK".
+const ECHOLESS_PROGRAM = `
+postMessage({ type: 'code-page', points: Array.from({ length: 256 }, (_, i) => (i > 0x20 && i < 0x7F ? i : 0x20)) });
+function show(lines, waiting) {
+  const cells = new Uint8Array(80 * 25 * 2);
+  for (let i = 0; i < 80 * 25; ++i) cells.set([0x20, 0x07], i * 2);
+  lines.forEach((line, r) => [...line].forEach((ch, c) => { cells[(r * 80 + c) * 2] = ch.charCodeAt(0); }));
+  postMessage({ type: 'screen', cells, row: 25, col: 0, mode: 3, bells: 0, waiting });
+}
+let keys = 0;
+show(['Your answer:'], true);
+onmessage = () => {
+  ++keys;
+  if (keys === 2) show(['Press a key to check the disk'], true);
+  if (keys === 3) {
+    show(['Checking the disk'], false);
+    setTimeout(() => show(['Checking the disk OK'], false), 50);
+    setTimeout(() => show(['Checking the disk OK', 'Done'], true), 600);
+  }
+};
+`;
+cases['screen readers hear a row that grows by text typed at an earlier question'] = async (page) => {
+  const site = await serveSite(siteDir, { '/quorvalen.js': () => ECHOLESS_PROGRAM });
+  try {
+    await page.goto(site.url);
+    await waitForScreenText(page, 'Your answer:');
+    await page.keyboard.type('ok');
+    await waitForScreenText(page, 'Press a key to check the disk');
+    await press(page, 'Enter');
+    await waitForScreenText(page, 'Done');
+    const heard = await page.$$eval('#spoken p', (lines) => lines.map((line) => line.textContent));
+    check(heard.includes('OK'), `the row's growth was not heard: ${JSON.stringify(heard)}`);
+  } finally {
+    await page.close();
+    await site.close();
+  }
+};
+
 // The screen fits the window in the font's proportions, in real text, as
 // large as what stays in sight below it lets it be: the status, and in a
 // window 720 pixels high or more the help (three lines). From 1280x800 up
@@ -835,8 +906,14 @@ cases['no jolt at load: the page has its final layout before page.js runs'] = as
 // cells by it: here the stylesheet's proportions are made wrong instead.
 cases['another font: page.js sizes the cells by the font the browser took'] = async (page) => {
   const wrong = { '--cell-ratio': '0.5', '--row-ratio': '1.3' };
-  const site = await serveSite(siteDir, { '/page.css': (body) =>
-    Object.entries(wrong).reduce((css, [name, value]) => css.replace(new RegExp(`${name}: [0-9.]+;`), `${name}: ${value};`), body) });
+  // Made here, not as the file is served, so that a rewrite that finds
+  // nothing to change fails the test rather than passing it.
+  const stylesheet = Object.entries(wrong).reduce((css, [name, value]) => {
+    const changed = css.replace(new RegExp(`${name}: [0-9.]+;`), `${name}: ${value};`);
+    check(changed !== css, `page.css sets no ${name} to change`);
+    return changed;
+  }, readFileSync(join(siteDir, 'page.css'), 'utf8'));
+  const site = await serveSite(siteDir, { '/page.css': () => stylesheet });
   try {
     await page.goto(site.url);
     await waitForScreenText(page, 'Q to quit program');
@@ -857,12 +934,15 @@ cases['another font: page.js sizes the cells by the font the browser took'] = as
   }
 };
 
-// The screen at the device pixel ratios of phones and scaled displays, in
-// the windows of a phone held upright and on its side: 25 rows of 80 cells,
-// each a whole number of device pixels, every run of characters on its
-// cells, and in the picture the browser shows no seam between rows, in the
-// text area, the banner's bands and its blocks.
-const RATIOS = [1, 1.25, 1.5, 1.75, 2, 2.625, 2.75, 3];
+// The screen at the device pixel ratios of phones and scaled displays and
+// of a browser's zoom, in the windows of a phone held upright and on its
+// side: 25 rows of 80 cells, each a whole number of device pixels, every
+// run of characters on its cells, and in the picture the browser shows no
+// seam between rows, in the text area, the banner's bands and its blocks.
+// At three of the zoom's ratios chromium's picture has faint lines (5 to 13
+// steps of 255) where rows meet, so there only the geometry is checked.
+const RATIOS = [0.8, 0.9, 1, 1.1, 1.2, 1.25, 1.333, 1.5, 1.75, 2, 2.625, 2.75, 3];
+const FAINT_LINES = { chromium: [1.1, 1.2, 1.333], firefox: [] };
 const SEAM_WINDOWS = [{ width: 412, height: 915 }, { width: 844, height: 390 }];
 const nextFrames = (page) =>
   page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -962,7 +1042,7 @@ const SEAM_SCREENS = [
     await waitForScreenText(page, RUN_AGAIN);
   }],
 ];
-cases['no seams: 25 whole rows of 80 cells, one unbroken colour, at the ratios of phones and displays'] = async (page) => {
+cases['no seams: 25 whole rows of 80 cells, one unbroken colour, at the ratios of phones, displays and zoom'] = async (page, { kind }) => {
   const faults = [];
   for (const [screen, reach] of SEAM_SCREENS) {
     await page.setViewport({ width: 1100, height: 760 });
@@ -978,6 +1058,7 @@ cases['no seams: 25 whole rows of 80 cells, one unbroken colour, at the ratios o
           faults.push(`${where}: ${wrong.join('; ')}`);
           continue;
         }
+        if (FAINT_LINES[kind].includes(ratio)) continue;
         const picture = readPng(Buffer.from(await page.screenshot({ type: 'png' })));
         const found = seam(picture, geometry, await readScreen(page), await cursorCell(page), ratio);
         if (found) faults.push(`${where}: ${found}`);
@@ -1098,6 +1179,174 @@ for (const { browser, note, prelude, insecure } of NO_DRIVE_CASES) {
   };
 }
 
+// A failure in the worker's storage or start-up never leaves the page
+// waiting: the storage's listing failing at the start leaves drive C to the
+// program, an open whose storage call throws gives the program its storage
+// error, and a promise that fails with nobody waiting for it ends the run
+// with the page saying so. Each failure is brought about by a change to the
+// worker's own objects before it starts.
+const WORKER_FAILURE_CASES = [
+  { failure: 'the storage\'s listing fails at the start',
+    prelude: `FileSystemDirectoryHandle.prototype.values = function () {
+      return { next: () => Promise.reject(new DOMException('a broken listing', 'UnknownError')) };
+    };\n`,
+    run: async (page) => {
+      await toDriveQuestion(page);
+      await press(page, 'c');
+      await waitForScreenText(page, 'Run hard disk benchmarks using drive C?');
+      await press(page, 'q');
+      check((await waitForExit(page)) === 'Ended with exit code 1', 'Q did not end with code 1');
+    } },
+  { failure: 'an open whose storage call throws',
+    prelude: `navigator.locks.request = function () { throw new Error('a broken lock'); };\n`,
+    run: async (page) => {
+      await toDriveQuestion(page);
+      await press(page, 'c');
+      await waitForScreenText(page, 'Run hard disk benchmarks using drive C?');
+      await press(page, 'y');
+      await waitForScreenText(page, 'Storage error');
+    } },
+  // firefox reports the failure as the page's too.
+  { failure: 'a promise that fails with nobody waiting for it', reported: /nobody waits for this/,
+    prelude: `setTimeout(() => Promise.reject(new Error('nobody waits for this')), 0);\n`,
+    run: async (page) => {
+      await page.waitForFunction(() => document.getElementById('status').textContent !== 'Running',
+                                 { timeout: STEP_LIMIT_MS, polling: 'mutation' });
+      const shown = await status(page);
+      check(/error/.test(shown) && shown.includes('nobody waits for this'), `the status reads "${shown}"`);
+      check(!(await page.$eval('#restart', (e) => e.hidden)), 'no button to start again');
+    } },
+];
+for (const { failure, prelude, run, reported } of WORKER_FAILURE_CASES) {
+  cases[`a failure in the worker: ${failure}`] = Object.assign(async (page) => {
+    const site = await serveSite(siteDir, { '/quorvalen.js': (body) => prelude + body });
+    try {
+      await page.goto(site.url);
+      await run(page);
+    } finally {
+      await page.close();
+      await site.close();
+    }
+  }, { reported });
+}
+
+// A worker held up for a second as it starts.
+const HOLD_UP = 'for (const until = Date.now() + 1000; Date.now() < until;);\n';
+
+// A key pressed before the program has sent its code page (here: a worker
+// held up for a second as it starts) is sent to it, as any other (the
+// program's first question then discards it, as it discards any key typed
+// ahead).
+cases['a key pressed before the program has started is sent to it'] = async (page) => {
+  const site = await serveSite(siteDir, { '/quorvalen.js': (body) => HOLD_UP + body });
+  try {
+    await page.goto(site.url);
+    await page.evaluate(() => {
+      window.sentToWorker = [];
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message) {
+        window.sentToWorker.push(message);
+        return post.call(this, message);
+      };
+    });
+    await press(page, 'q');
+    const sent = await page.evaluate(() => JSON.stringify(window.sentToWorker));
+    check(sent === JSON.stringify([{ type: 'keys', keys: [[0x71]] }]), `the page sent ${sent}`);
+    await waitForScreenText(page, 'Q to quit program');
+  } finally {
+    await page.close();
+    await site.close();
+  }
+};
+
+// A run that an error ends while the screen reader's log waits to take the
+// screen (the program working), started again at once: the new run starts
+// clean. Each run's worker is held up as it starts, and the first one
+// reports a failure right after its second screen in a row without waiting
+// (in the CPU tests, which sets the log's timer going); the page presses
+// the button as soon as the status shows the error.
+const FAILURE_WHILE_WORKING = `{
+  const post = self.postMessage;
+  let working = false;
+  let failed = false;
+  self.postMessage = function (message, transfer) {
+    post.call(self, message, transfer);
+    if (message.type !== 'screen') return;
+    if (working && !message.waiting && !failed) {
+      failed = true;
+      post.call(self, { type: 'error', message: 'a fault on purpose' });
+    }
+    working = !message.waiting;
+  };
+}
+`;
+cases['started again at once after an error: the new run starts clean'] = async (page) => {
+  let served = 0;
+  const site = await serveSite(siteDir, { '/quorvalen.js': (body) => HOLD_UP + (++served === 1 ? FAILURE_WHILE_WORKING : '') + body });
+  try {
+    await page.goto(site.url);
+    await page.evaluate(() => {
+      const status = document.getElementById('status');
+      const restart = new MutationObserver(() => {
+        if (!status.textContent.startsWith('Stopped')) return;
+        restart.disconnect();
+        window.stoppedAs = status.textContent;
+        document.getElementById('restart').click();
+      });
+      restart.observe(status, { childList: true, characterData: true, subtree: true });
+    });
+    await toDriveQuestion(page);
+    await press(page, 'Enter');
+    await waitForScreenText(page, 'Perform CPU benchmark tests only?');
+    await press(page, 'y');
+    await page.waitForFunction(() => window.stoppedAs, { timeout: STEP_LIMIT_MS });
+    const stopped = await page.evaluate(() => window.stoppedAs);
+    check(stopped.includes('a fault on purpose'), `the first run ended as "${stopped}"`);
+    await waitForScreenText(page, 'Q to quit program');
+    check((await status(page)) === 'Running', `the second run is "${await status(page)}"`);
+  } finally {
+    await page.close();
+    await site.close();
+  }
+};
+
+// A program that cannot be loaded ends the run with the page saying so,
+// rather than "Running" over a blank screen: a site without the program's
+// script (whose error event carries no message), and the page opened as a
+// file, where chromium refuses the worker at once (firefox runs it; firefox
+// reports the refused script as the page's error too).
+const UNLOADED_CASES = [
+  { unloaded: 'a site without the program\'s script', reported: /quorvalen\.js/, open: async (page) => {
+    const bare = join(workDir, 'web-test-site-without-program');
+    rmSync(bare, { recursive: true, force: true });
+    cpSync(siteDir, bare, { recursive: true, filter: (path) => !path.endsWith('quorvalen.js') });
+    const site = await serveSite(bare);
+    await page.goto(site.url);
+    return async () => {
+      await site.close();
+      rmSync(bare, { recursive: true, force: true });
+    };
+  } },
+  { unloaded: 'the page opened as a file', browsers: ['chromium'], open: async (page) => {
+    await page.goto('file://' + join(siteDir, 'index.html'));
+    return async () => {};
+  } },
+];
+for (const { unloaded, open, reported, browsers } of UNLOADED_CASES) {
+  cases[`the program not loaded: ${unloaded}`] = Object.assign(async (page) => {
+    const close = await open(page);
+    try {
+      await page.waitForFunction(() => !['Starting', 'Running'].includes(document.getElementById('status').textContent),
+                                 { timeout: STEP_LIMIT_MS, polling: 'mutation' });
+      const shown = await status(page);
+      check(/could not be loaded/.test(shown) && !/undefined/.test(shown), `the status reads "${shown}"`);
+      check(!(await page.$eval('#restart', (e) => e.hidden)), 'no button to start again');
+    } finally {
+      await close();
+    }
+  }, { reported, browsers });
+}
+
 // A test file left in the storage (by a tab closed or reloaded in the
 // middle of a disk pass) is deleted when the page loads, unless another tab
 // holds it open. The free-space answer to C comes once the page has done.
@@ -1192,7 +1441,8 @@ async function runCases(kind, fail) {
       try {
         await page.goto(site.url + (name.startsWith('?mono') ? '?mono' : ''));
         await withinLimit(run(page, { browser, site, kind: kind.name }), CASE_LIMIT_MS);
-        check(errors.length === 0, 'the page reported: ' + errors.join('; '));
+        const unexpected = errors.filter((error) => !(run.reported && run.reported.test(error)));
+        check(unexpected.length === 0, 'the page reported: ' + unexpected.join('; '));
         console.log(`ok ${kind.name}: ${name}`);
         ++passed;
       } catch (error) {

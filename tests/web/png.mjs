@@ -55,7 +55,10 @@ export function readPng(buffer) {
   return {
     width,
     height,
+    // A pixel outside the picture is a fault of the caller's, not a colour.
     pixel: (x, y) => {
+      if (!Number.isInteger(x) || !Number.isInteger(y) || x < 0 || y < 0 || x >= width || y >= height)
+        throw new Error(`pixel ${x},${y} is outside the ${width}x${height} picture`);
       const i = y * stride + x * channels;
       return [pixels[i], pixels[i + 1], pixels[i + 2]];
     },

@@ -33,6 +33,11 @@ function characterCode(ch) {
   return code >= 0x80 ? code : null;
 }
 
+// The character of a code: ASCII's own before the code page has come.
+function codeCharacter(code) {
+  return codePage[code] || String.fromCharCode(code);
+}
+
 // Text as keystrokes, one a character, without the characters that have
 // no code.
 function textKeys(text) {
@@ -61,9 +66,10 @@ function controlLetter(event) {
 }
 
 // The browser's own keys, which the page leaves to it: Tab and Shift+Tab,
-// reload, full screen, developer tools, the Mac's Command keys, zoom, the
-// tabs, the address bar, history and menus, paste, and copying a selection
-// or extending it with Shift and the cursor keys. A modifier pressed on its
+// reload (a hard one too), full screen, developer tools (the web console
+// among them), the Mac's Command keys, zoom, the tabs, the address bar,
+// history and menus, paste, and copying a selection or extending it with
+// Shift and the cursor keys. A modifier pressed on its
 // own is left alone too: a keyboard sends Control by itself before the C of
 // Ctrl+C, and taking it for the program would move the focus and clear the
 // selection that the C is to copy.
@@ -75,7 +81,7 @@ const SELECTING_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown
 const ZOOM_KEYS = new Set(['+', '=', '-', '_', '0']);
 const ZOOM_PLACES = new Set(['Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0']);
 const BROWSER_CTRL_LETTERS = 'LNRTWV';
-const BROWSER_CTRL_SHIFT_LETTERS = 'CIJNTWV';
+const BROWSER_CTRL_SHIFT_LETTERS = 'CIJKNRTWV';
 const BROWSER_ALT_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'Home', 'F4']);
 function browserKey(event) {
   if (event.metaKey || BROWSER_KEYS.has(event.key) || MODIFIER_KEYS.has(event.key)) return true;
@@ -103,10 +109,15 @@ function composing(event) {
 // The codes a key gives: BREAK for Ctrl-Break, null for a key the PC has no
 // code for.
 const BREAK = 'break';
+// Ctrl+@ is NUL, which the PC's keyboard gives as 0 and a scan code, as it
+// gives the special keys (a NUL alone would begin one of them).
+const AT_SIGN = 0x40;
+const CTRL_AT_SCAN = 0x03;
 function pcCodes(event) {
   if (event.ctrlKey && !event.altKey) {
     if (event.code === 'Pause' || event.key === 'Pause' || event.key === 'Cancel') return BREAK;
     const letter = controlLetter(event);
+    if (letter === AT_SIGN) return [0, CTRL_AT_SCAN];
     return letter ? [letter - 0x40] : null;
   }
   if (!event.altKey) {
@@ -197,6 +208,20 @@ function setPixel() {
   document.documentElement.style.setProperty('--pixel', 'calc(1px / ' + (window.devicePixelRatio || 1) + ')');
 }
 
+// The rows start on a whole device pixel, across and down, whatever the
+// fractions of a device pixel in the screen's offsets (its padding and its
+// border, which the browser rounds to device pixels, at a ratio such as
+// 1.1 or 0.8): shifted by less than a device pixel each way.
+function placeRows() {
+  const ratio = window.devicePixelRatio || 1;
+  const box = rows[0].element.getBoundingClientRect();
+  const style = screenElement.style;
+  for (const [name, at] of [['--shift-x', box.left + window.scrollX], ['--shift-y', box.top + window.scrollY]]) {
+    const unshifted = (at - (parseFloat(style.getPropertyValue(name)) || 0)) * ratio;
+    style.setProperty(name, (Math.round(unshifted) - unshifted) / ratio + 'px');
+  }
+}
+
 // The block characters are painted as their cells' areas too, behind the
 // glyph, which may fall a fraction of a pixel short of its cell and leave a
 // seam where two blocks meet: one layer of the run's background for each
@@ -283,11 +308,13 @@ function screenText(cells) {
   return lines.join('\n') + '\n';
 }
 
-let bellsHeard = 0;
 let audio = null;
 function ringBell() {
   try {
     audio = audio || new AudioContext();
+    // A sound that the browser suspended (or never let start before a key
+    // was pressed) is taken up again.
+    if (audio.state !== 'running') audio.resume().catch(function () {});
     const tone = audio.createOscillator();
     const level = audio.createGain();
     tone.type = 'square';
@@ -316,31 +343,24 @@ const GRAPHIC = /[\u2500-\u25FF]/;
 const PICTURE_ROWS = 3;
 const SPOKEN_ENTRIES = 20;
 const SPEAK_DELAY_MS = 250;
-const spokenWords = [];
-const spokenPictures = [];
-let speechTimer = 0;
-// The characters typed and not yet seen echoed, upper-cased (the program
-// may echo an answer so) and without spaces, which no word holds; at most
-// a line's worth.
-let unechoed = '';
 const UNECHOED_ROOM = 256;
 
 function noteTyped(keys) {
   for (const codes of keys) {
     if (codes.length !== 1) continue;
-    if (codes[0] === BACKSPACE) unechoed = unechoed.slice(0, -1);
-    else if (codes[0] > 0x20) unechoed += codePage[codes[0]].toUpperCase();
+    if (codes[0] === BACKSPACE) run.unechoed = run.unechoed.slice(0, -1);
+    else if (codes[0] > 0x20) run.unechoed += codeCharacter(codes[0]).toUpperCase();
   }
-  unechoed = unechoed.slice(-UNECHOED_ROOM);
+  run.unechoed = run.unechoed.slice(-UNECHOED_ROOM);
 }
 
 // Whether text is the echo of keys typed; the keys echoed are then taken
 // off, so that each is echoed once.
 function takeEcho(text) {
   const typed = text.replace(/ /g, '').toUpperCase();
-  const at = unechoed.indexOf(typed);
+  const at = run.unechoed.indexOf(typed);
   if (at < 0) return false;
-  unechoed = unechoed.slice(at + typed.length);
+  run.unechoed = run.unechoed.slice(at + typed.length);
   return true;
 }
 
@@ -350,17 +370,20 @@ function rowWords(text) {
 }
 
 function newWords(r, words) {
-  const before = spokenWords[r] || '';
-  spokenWords[r] = words;
+  const before = run.spokenWords[r] || '';
+  run.spokenWords[r] = words;
   if (words === before || words === '' || before.startsWith(words)) return '';
   if (before === '' || !words.startsWith(before)) return words;
   const grown = words.slice(before.length).trim();
   return takeEcho(grown) ? '' : grown;
 }
 
-function speak(cells) {
-  clearTimeout(speechTimer);
-  speechTimer = 0;
+// A screen that waits for a key and has been heard asks afresh: the keys
+// typed before it that it did not echo are not to be taken for an echo
+// later.
+function speak(cells, waiting) {
+  clearTimeout(run.speechTimer);
+  run.speechTimer = 0;
   const lines = [];
   let pictureRows = 0;
   let pictureChanged = false;
@@ -369,15 +392,15 @@ function speak(cells) {
     const words = rowWords(text);
     if (words === '' && GRAPHIC.test(text)) {
       ++pictureRows;
-      pictureChanged = pictureChanged || spokenPictures[r] !== text;
-      spokenPictures[r] = text;
-      spokenWords[r] = '';
+      pictureChanged = pictureChanged || run.spokenPictures[r] !== text;
+      run.spokenPictures[r] = text;
+      run.spokenWords[r] = '';
       continue;
     }
     if (pictureRows >= PICTURE_ROWS && pictureChanged) lines.push(document.title);
     pictureRows = 0;
     pictureChanged = false;
-    spokenPictures[r] = '';
+    run.spokenPictures[r] = '';
     const line = r < ROWS ? newWords(r, words) : '';
     if (line !== '') lines.push(line);
   }
@@ -390,30 +413,26 @@ function speak(cells) {
   }
   spokenElement.appendChild(entry);
   while (spokenElement.childElementCount > SPOKEN_ENTRIES) spokenElement.firstElementChild.remove();
+  if (waiting) run.unechoed = '';
 }
 
-// The screen at the program's last wait for a key, for the copy after the
-// exit, which blanks the screen.
-let lastScreen = null;
-let lastWaiting = false;
-let keptScreen = null;
 
 function showScreen(message) {
   const classesOf = message.mode === MONOCHROME_MODE ? monochromeClasses : colourClasses;
   screenElement.classList.toggle('monochrome', message.mode === MONOCHROME_MODE);
   for (let r = 0; r < ROWS; ++r) drawRow(r, message.cells, classesOf);
   drawCursor(message.cells, message.row, message.col, classesOf);
-  if (message.bells > bellsHeard) ringBell();
-  bellsHeard = message.bells;
+  if (message.bells > run.bellsHeard) ringBell();
+  run.bellsHeard = message.bells;
   // Heard at once: a screen that waits for a key, and the first after one,
   // with what a key set going (the running notice); later ones while the
   // program works at most every SPEAK_DELAY_MS.
-  const afterWait = lastScreen === null || lastWaiting;
-  lastScreen = message.cells;
-  lastWaiting = message.waiting;
-  if (message.waiting) keptScreen = message.cells;
-  if (message.waiting || afterWait) speak(message.cells);
-  else if (!speechTimer) speechTimer = setTimeout(function () { speak(lastScreen); }, SPEAK_DELAY_MS);
+  const afterWait = run.lastScreen === null || run.lastWaiting;
+  run.lastScreen = message.cells;
+  run.lastWaiting = message.waiting;
+  if (message.waiting) run.keptScreen = message.cells;
+  if (message.waiting || afterWait) speak(message.cells, message.waiting);
+  else if (!run.speechTimer) run.speechTimer = setTimeout(function () { speak(run.lastScreen, false); }, SPEAK_DELAY_MS);
 }
 
 const DRIVE_NOTES = {
@@ -429,32 +448,52 @@ function showDriveNote(reason) {
   driveNote.hidden = false;
 }
 
-let worker = null;
-let running = false;
-let endText = '';
+// What one run of the program has, made afresh for each: its worker, the
+// bells heard, the screens seen (the last one, whether it waited for a key,
+// and the one at the last wait, for the copy after the exit, which blanks
+// the screen), and what the screen reader's log has taken of them: the
+// words and pictures of each row, the timer of a screen to take, and the
+// characters typed and not yet seen echoed, upper-cased (the program may
+// echo an answer so) and without spaces, which no word holds; at most a
+// line's worth.
+function newRun() {
+  return { worker: null, running: false, endText: '', bellsHeard: 0,
+           lastScreen: null, lastWaiting: false, keptScreen: null,
+           spokenWords: [], spokenPictures: [], speechTimer: 0, unechoed: '' };
+}
+let run = newRun();
 
+const NOT_LOADED = 'Stopped: the program could not be loaded';
+
+// The focus, when it was on the screen, which takes no more keys, goes to
+// the button that starts again.
 function end(text) {
-  running = false;
-  endText = text;
+  run.running = false;
+  run.endText = text;
   statusElement.textContent = text;
   restartButton.hidden = false;
-  copyButton.hidden = keptScreen === null;
+  copyButton.hidden = run.keptScreen === null;
+  if (document.activeElement === keysElement) restartButton.focus();
 }
 
 function start() {
+  if (run.worker) run.worker.terminate();
+  clearTimeout(run.speechTimer);
+  run = newRun();
   buildScreen();
-  bellsHeard = 0;
-  lastScreen = null;
-  lastWaiting = false;
-  keptScreen = null;
-  spokenWords.length = 0;
-  spokenPictures.length = 0;
-  unechoed = '';
   statusElement.textContent = 'Running';
   restartButton.hidden = true;
   copyButton.hidden = true;
-  running = true;
-  worker = new Worker('quorvalen.js' + (monochrome ? '?mono' : ''));
+  run.running = true;
+  let worker;
+  try {
+    worker = new Worker('quorvalen.js' + (monochrome ? '?mono' : ''));
+  } catch (error) {
+    // Refused at once, as a page opened as a file may be.
+    end(NOT_LOADED + ' (' + error.message + ')');
+    return;
+  }
+  run.worker = worker;
   worker.onmessage = function (event) {
     const message = event.data;
     if (message.type === 'code-page') {
@@ -466,20 +505,26 @@ function start() {
     } else if (message.type === 'drive') {
       showDriveNote(message.reason);
     } else if (message.type === 'exit') {
-      if (lastScreen) speak(lastScreen);
+      if (run.lastScreen) speak(run.lastScreen, false);
       end('Ended with exit code ' + message.code);
+    } else if (message.type === 'error') {
+      worker.terminate();
+      end('Stopped by an error in the program\'s worker: ' + message.message);
     }
   };
+  // An error stops the program (its worker goes); a script that did not
+  // load gives one without a message.
   worker.onerror = function (event) {
-    end('Stopped by an error: ' + event.message);
+    worker.terminate();
+    end(event.message ? 'Stopped by an error: ' + event.message : NOT_LOADED);
   };
   takeFocus();
 }
 
 function sendKeys(keys) {
-  if (!running || keys.length === 0) return;
+  if (!run.running || keys.length === 0) return;
   noteTyped(keys);
-  worker.postMessage({ type: 'keys', keys: keys });
+  run.worker.postMessage({ type: 'keys', keys: keys });
 }
 
 function takeFocus() {
@@ -491,7 +536,7 @@ function takeFocus() {
 // they take the focus back to the screen.
 function keysForProgram() {
   const focused = document.activeElement;
-  return running && (focused === keysElement || focused === null || focused === document.body);
+  return run.running && (focused === keysElement || focused === null || focused === document.body);
 }
 
 window.addEventListener('keydown', function (event) {
@@ -499,7 +544,7 @@ window.addEventListener('keydown', function (event) {
   event.preventDefault();
   takeFocus();
   const codes = pcCodes(event);
-  if (codes === BREAK) worker.postMessage({ type: 'break' });
+  if (codes === BREAK) run.worker.postMessage({ type: 'break' });
   else if (codes) sendKeys([codes]);
 }, true);
 
@@ -511,7 +556,7 @@ document.addEventListener('paste', function (event) {
   const keys = textKeys(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
   if (keys.length === 0) return;
   noteTyped(keys);
-  worker.postMessage({ type: 'paste', keys: keys });
+  run.worker.postMessage({ type: 'paste', keys: keys });
 });
 
 // What a touch keyboard or an input method types into the keys' element
@@ -545,12 +590,15 @@ screenElement.addEventListener('click', function () {
   if (!hasSelection()) takeFocus();
 });
 
-// The keys a touch keyboard lacks; pressing one leaves the focus, and the
-// keyboard, where they are.
+// The keys a touch keyboard lacks, each named by its key (and Ctrl), whose
+// codes are those of the keyboard's key; pressing one leaves the focus, and
+// the keyboard, where they are.
 touchKeys.addEventListener('mousedown', function (event) { event.preventDefault(); });
 touchKeys.addEventListener('click', function (event) {
   const button = event.target.closest('button');
-  if (button) sendKeys([[Number(button.dataset.codes)]]);
+  if (!button) return;
+  const codes = pcCodes({ key: button.dataset.key, code: '', ctrlKey: 'ctrl' in button.dataset, altKey: false });
+  if (Array.isArray(codes)) sendKeys([codes]);
 });
 function showTouchKeys() {
   document.documentElement.classList.add('touched');
@@ -558,7 +606,7 @@ function showTouchKeys() {
 window.addEventListener('touchstart', showTouchKeys, { passive: true, once: true });
 
 copyButton.addEventListener('click', function () {
-  const text = screenText(keptScreen);
+  const text = screenText(run.keptScreen);
   const put = function (event) {
     event.clipboardData.setData('text/plain', text);
     event.preventDefault();
@@ -566,18 +614,19 @@ copyButton.addEventListener('click', function () {
   document.addEventListener('copy', put);
   const copied = document.execCommand('copy');
   document.removeEventListener('copy', put);
-  statusElement.textContent = endText + (copied ? '; the last screen is on the clipboard'
+  statusElement.textContent = run.endText + (copied ? '; the last screen is on the clipboard'
                                                 : '; the browser did not let the page copy');
 });
 
-restartButton.addEventListener('click', function () {
-  worker.terminate();
-  start();
-});
+restartButton.addEventListener('click', start);
 
-window.addEventListener('resize', setPixel);
+window.addEventListener('resize', function () {
+  setPixel();
+  placeRows();
+});
 
 buildScreen();
 fitFont();
 setPixel();
+placeRows();
 start();
