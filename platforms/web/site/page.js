@@ -416,7 +416,6 @@ function speak(cells, waiting) {
   if (waiting) run.unechoed = '';
 }
 
-
 function showScreen(message) {
   const classesOf = message.mode === MONOCHROME_MODE ? monochromeClasses : colourClasses;
   screenElement.classList.toggle('monochrome', message.mode === MONOCHROME_MODE);
